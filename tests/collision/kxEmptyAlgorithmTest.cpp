@@ -1,0 +1,68 @@
+#include "collision/kxEmptyAlgorithm.h"
+#include "collision/kxDispatcher.h"
+#include "foundation/kxAlignedAllocator.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Hands out algorithm memory from the aligned heap, or none at all.
+class MemoryOnlyDispatcher : public kxDispatcher
+{
+public:
+	bool exhausted = false;
+	int live = 0;
+
+	kxCollisionAlgorithm* findAlgorithm(const kxCollisionObjectWrapper*, const kxCollisionObjectWrapper*,
+										kxPersistentManifold*) override
+	{
+		return nullptr;
+	}
+	kxPersistentManifold* getNewManifold(const kxCollisionObject*, const kxCollisionObject*) override { return nullptr; }
+	void releaseManifold(kxPersistentManifold*) override {}
+	void clearManifold(kxPersistentManifold*) override {}
+	bool needsCollision(const kxCollisionObject*, const kxCollisionObject*) override { return true; }
+	bool needsResponse(const kxCollisionObject*, const kxCollisionObject*) override { return true; }
+	void dispatchAllCollisionPairs(kxOverlappingPairCache*, const kxDispatcherInfo&, kxDispatcher*) override {}
+	int getNumManifolds() const override { return 0; }
+	kxPersistentManifold* getManifoldByIndexInternal(int) override { return nullptr; }
+	kxPersistentManifold** getInternalManifoldPointer() override { return nullptr; }
+	kxPoolAllocator* getInternalManifoldPool() override { return nullptr; }
+	const kxPoolAllocator* getInternalManifoldPool() const override { return nullptr; }
+	void* allocateCollisionAlgorithm(int size) override
+	{
+		if (exhausted) return nullptr;
+		live++;
+		return kxAlignedAllocInternal(size, 16);
+	}
+	void freeCollisionAlgorithm(void* ptr) override
+	{
+		live--;
+		kxAlignedFreeInternal(ptr);
+	}
+};
+}  // namespace
+
+TEST(kxEmptyAlgorithm, ReportsNothingAndNeverTouches)
+{
+	MemoryOnlyDispatcher dispatcher;
+	kxCollisionAlgorithmConstructionInfo ci(&dispatcher, nullptr);
+	kxEmptyAlgorithm::CreateFunc create;
+	kxCollisionAlgorithm* algorithm = create.CreateCollisionAlgorithm(ci, nullptr, nullptr);
+	ASSERT_NE(algorithm, nullptr);
+	EXPECT_EQ(dispatcher.live, 1);
+
+	kxDispatcherInfo info;
+	EXPECT_EQ(algorithm->calculateTimeOfImpact(nullptr, nullptr, info, nullptr), 1);
+	kxManifoldArray manifolds;
+	algorithm->getAllContactManifolds(manifolds);
+	EXPECT_EQ(manifolds.size(), 0);
+
+	algorithm->~kxCollisionAlgorithm();
+	dispatcher.freeCollisionAlgorithm(algorithm);
+	EXPECT_EQ(dispatcher.live, 0);
+
+	// No memory: no algorithm, and nothing is constructed.
+	dispatcher.exhausted = true;
+	EXPECT_EQ(create.CreateCollisionAlgorithm(ci, nullptr, nullptr), nullptr);
+}
