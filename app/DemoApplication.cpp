@@ -1,0 +1,634 @@
+#include "app/DemoApplication.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/GLDebugFont.h"
+#include "collision/kxCollisionShape.h"
+#include "collision/kxGjkPairDetector.h"
+#include "dynamics/kxRigidBody.h"
+#include "foundation/kxIDebugDraw.h"
+#include "foundation/kxMatrix3x3.h"
+#include "foundation/kxQuaternion.h"
+#include "foundation/kxQuickprof.h"
+
+namespace
+{
+// Camera limits and steps.
+const kxScalar kMinCameraDistance = kxScalar(0.1);
+const kxScalar kAngleStepDegrees = kxScalar(5);
+const kxScalar kFullTurnDegrees = kxScalar(360);
+const kxScalar kHalfTurnDegrees = kxScalar(180);
+// Mouse camera control: degrees of orbit and units of zoom per pixel of drag.
+const kxScalar kOrbitDegreesPerPixel = kxScalar(0.2);
+const kxScalar kZoomPerPixel = kxScalar(0.02);
+// Pan speed in perspective: the pixel step of the far plane scaled down to
+// roughly the target's depth.
+const kxScalar kPerspectivePanFactor = kxScalar(0.001);
+// The perspective frustum spans +-near vertically at distance near: a 90
+// degree vertical field of view, so tan(fov / 2) = 1.
+const kxScalar kTanHalfFieldOfView = kxScalar(1);
+// Depth range of the orthographic camera.
+const double kOrthoDepth = 1000.0;
+
+// GLUT mouse-button bits of m_mouseButtons.
+const int kLeftButtonBit = 1;
+const int kMiddleButtonBit = 2;
+const int kRightButtonBit = 4;
+const int kWheelUpBit = 8;
+
+// Overlay layout in pixels.
+const int kProfileX = 10;
+const int kProfileY = 20;
+const int kProfileLineStep = 20;
+
+// Capacity of one formatted overlay line.
+const int kProfileLineLength = 256;
+}  // namespace
+
+DemoApplication::DemoApplication()
+	: m_profileIterator(CProfileManager::Get_Iterator()),
+	  m_dynamicsWorld(nullptr),
+	  m_pickConstraint(nullptr),
+	  m_shootBoxShape(nullptr),
+	  m_cameraDistance(kxScalar(15)),
+	  m_debugMode(0),
+	  m_elevation(kxScalar(20)),
+	  m_azimuth(kxScalar(0)),
+	  m_cameraPosition(kxScalar(0), kxScalar(0), kxScalar(0)),
+	  m_cameraTargetPosition(kxScalar(0), kxScalar(0), kxScalar(0)),
+	  m_mouseOldX(0),
+	  m_mouseOldY(0),
+	  m_mouseButtons(0),
+	  m_modifierKeys(0),
+	  m_cameraUp(kxScalar(0), kxScalar(1), kxScalar(0)),
+	  m_forwardAxis(2),
+	  m_zoomStepSize(kxScalar(0.4)),
+	  m_screenWidth(0),
+	  m_screenHeight(0),
+	  m_frustumZNear(kxScalar(1)),
+	  m_frustumZFar(kxScalar(10000)),
+	  m_ortho(0),
+	  m_shootBoxInitialSpeed(kxScalar(40)),
+	  m_idle(false),
+	  m_shapeDrawer(nullptr),
+	  m_enableShadows(false),
+	  m_sunDirection(kxScalar(1000), kxScalar(-2000), kxScalar(1000)),
+	  m_defaultContactProcessingThreshold(KX_LARGE_FLOAT)
+{
+}
+
+DemoApplication::~DemoApplication()
+{
+	CProfileManager::Release_Iterator(m_profileIterator);
+	delete m_shootBoxShape;
+}
+
+void DemoApplication::myinit()
+{
+	const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
+	const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
+	const GLfloat specular[] = {1.0f, 1.0f, 1.0f, 1.0f};
+	// Directional lights (w = 0): one from above, one from below.
+	const GLfloat position0[] = {1.0f, 10.0f, 1.0f, 0.0f};
+	const GLfloat position1[] = {-1.0f, -10.0f, -1.0f, 0.0f};
+
+	glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+	glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+	glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+	glLightfv(GL_LIGHT0, GL_POSITION, position0);
+
+	glLightfv(GL_LIGHT1, GL_AMBIENT, ambient);
+	glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+	glLightfv(GL_LIGHT1, GL_SPECULAR, specular);
+	glLightfv(GL_LIGHT1, GL_POSITION, position1);
+
+	glEnable(GL_LIGHTING);
+	glEnable(GL_LIGHT0);
+	glEnable(GL_LIGHT1);
+
+	glShadeModel(GL_SMOOTH);
+	glEnable(GL_DEPTH_TEST);
+	glDepthFunc(GL_LESS);
+
+	glClearColor(0.7f, 0.7f, 0.7f, 0.0f);
+}
+
+void DemoApplication::updateCamera()
+{
+	const kxScalar elevation = kxRadians(m_elevation);
+	const kxScalar azimuth = kxRadians(m_azimuth);
+
+	const kxQuaternion rot(m_cameraUp, azimuth);
+
+	kxVector3 eyePos(kxScalar(0), kxScalar(0), kxScalar(0));
+	eyePos[m_forwardAxis] = -m_cameraDistance;
+
+	// With the eye on the target the forward direction is undefined; any
+	// axis not parallel to up gives a usable right vector.
+	kxVector3 forward = eyePos;
+	if (forward.length2() < KX_EPSILON)
+		forward.setValue(kxScalar(1), kxScalar(0), kxScalar(0));
+	const kxVector3 right = m_cameraUp.cross(forward);
+	const kxQuaternion roll(right, -elevation);
+
+	eyePos = kxMatrix3x3(rot) * kxMatrix3x3(roll) * eyePos;
+	m_cameraPosition = eyePos + m_cameraTargetPosition;
+
+	// Until the window has a size (either dimension 0) there is no sensible
+	// aspect ratio: keep the matrices as they are.
+	if (m_screenWidth == 0 || m_screenHeight == 0)
+		return;
+
+	glMatrixMode(GL_PROJECTION);
+	glLoadIdentity();
+
+	const kxScalar aspect = kxScalar(m_screenWidth) / kxScalar(m_screenHeight);
+	if (m_ortho)
+	{
+		glOrtho(m_cameraTargetPosition.x() - m_cameraDistance * aspect,
+				m_cameraTargetPosition.x() + m_cameraDistance * aspect,
+				m_cameraTargetPosition.y() - m_cameraDistance,
+				m_cameraTargetPosition.y() + m_cameraDistance, -kOrthoDepth, kOrthoDepth);
+		glMatrixMode(GL_MODELVIEW);
+		glLoadIdentity();
+	}
+	else
+	{
+		glFrustum(-aspect * m_frustumZNear, aspect * m_frustumZNear, -m_frustumZNear, m_frustumZNear,
+				  m_frustumZNear, m_frustumZFar);
+		glMatrixMode(GL_MODELVIEW);
+		glLoadIdentity();
+		gluLookAt(m_cameraPosition[0], m_cameraPosition[1], m_cameraPosition[2],
+				  m_cameraTargetPosition[0], m_cameraTargetPosition[1], m_cameraTargetPosition[2],
+				  m_cameraUp.x(), m_cameraUp.y(), m_cameraUp.z());
+	}
+}
+
+void DemoApplication::stepLeft()
+{
+	m_azimuth -= kAngleStepDegrees;
+	if (m_azimuth < 0)
+		m_azimuth += kFullTurnDegrees;
+}
+
+void DemoApplication::stepRight()
+{
+	m_azimuth += kAngleStepDegrees;
+	if (m_azimuth >= kFullTurnDegrees)
+		m_azimuth -= kFullTurnDegrees;
+}
+
+void DemoApplication::stepFront()
+{
+	m_elevation += kAngleStepDegrees;
+	if (m_elevation >= kFullTurnDegrees)
+		m_elevation -= kFullTurnDegrees;
+}
+
+void DemoApplication::stepBack()
+{
+	m_elevation -= kAngleStepDegrees;
+	if (m_elevation < 0)
+		m_elevation += kFullTurnDegrees;
+}
+
+void DemoApplication::zoomIn()
+{
+	m_cameraDistance -= m_zoomStepSize;
+	updateCamera();
+	if (m_cameraDistance < kMinCameraDistance)
+		m_cameraDistance = kMinCameraDistance;
+}
+
+void DemoApplication::zoomOut()
+{
+	m_cameraDistance += m_zoomStepSize;
+	updateCamera();
+}
+
+void DemoApplication::reshape(int w, int h)
+{
+	GLDebugResetFont(w, h);
+	m_screenWidth = w;
+	m_screenHeight = h;
+	glViewport(0, 0, w, h);
+	updateCamera();
+}
+
+void DemoApplication::moveAndDisplay()
+{
+	if (m_idle)
+		displayCallback();
+	else
+		clientMoveAndDisplay();
+}
+
+void DemoApplication::setDebugMode(int mode)
+{
+	m_debugMode = mode;
+	passDebugModeToWorld();
+}
+
+void DemoApplication::keyboardCallback(unsigned char key, int x, int y)
+{
+	if (key >= '1' && key <= '9')
+		m_profileIterator->Enter_Child(key - '1');
+
+	if (key == '0')
+	{
+		m_profileIterator->Enter_Parent();
+	}
+	else
+	{
+		switch (key)
+		{
+			case 'q':
+				exit(0);
+				break;
+			case 'l':
+				stepLeft();
+				break;
+			case 'r':
+				stepRight();
+				break;
+			case 'f':
+				stepFront();
+				break;
+			case 'b':
+				stepBack();
+				break;
+			case 'z':
+				zoomIn();
+				break;
+			case 'x':
+				zoomOut();
+				break;
+			case 'i':
+				toggleIdle();
+				break;
+			case 'g':
+				m_enableShadows = !m_enableShadows;
+				break;
+			case 'o':
+				m_ortho = !m_ortho;
+				break;
+			case 's':
+				clientMoveAndDisplay();
+				break;
+			case ' ':
+				clientResetScene();
+				break;
+			case '.':
+				shootBox(getRayTo(x, y));
+				break;
+			case '+':
+				m_shootBoxInitialSpeed += 10;
+				break;
+			case '-':
+				m_shootBoxInitialSpeed -= 10;
+				break;
+			case '=':
+				writeWorldSnapshot();
+				break;
+			case 'w':
+				m_debugMode ^= kxIDebugDraw::DRAW_WIREFRAME;
+				break;
+			case 'a':
+				m_debugMode ^= kxIDebugDraw::DRAW_AABB;
+				break;
+			case 'y':
+				m_debugMode ^= kxIDebugDraw::DRAW_FEATURES_TEXT;
+				break;
+			case 'c':
+				m_debugMode ^= kxIDebugDraw::DRAW_CONTACT_POINTS;
+				break;
+			case 'd':
+				m_debugMode ^= kxIDebugDraw::NO_DEACTIVATION;
+				gDisableDeactivation = (m_debugMode & kxIDebugDraw::NO_DEACTIVATION) != 0;
+				break;
+			case 'h':
+				m_debugMode ^= kxIDebugDraw::NO_HELP_TEXT;
+				break;
+			// The spare bits travel with the mode; nothing reads them.
+			case 't':
+				m_debugMode ^= 64;
+				break;
+			case 'p':
+				m_debugMode ^= 128;
+				break;
+			case 'm':
+				m_debugMode ^= 256;
+				break;
+			case 'n':
+				m_debugMode ^= 512;
+				break;
+			case '1':
+				m_debugMode ^= 1024;
+				break;
+			case 'C':
+				m_debugMode ^= kxIDebugDraw::DRAW_CONSTRAINTS;
+				break;
+			case 'L':
+				m_debugMode ^= kxIDebugDraw::DRAW_CONSTRAINT_LIMITS;
+				break;
+			case 'N':
+				m_debugMode ^= kxIDebugDraw::DRAW_NORMALS;
+				break;
+			default:
+				break;
+		}
+	}
+
+	passDebugModeToWorld();
+}
+
+void DemoApplication::mouseFunc(int button, int state, int x, int y)
+{
+	// GLUT state 0 is a press; a release clears every button bit.
+	if (state == 0)
+		m_mouseButtons |= 1 << button;
+	else
+		m_mouseButtons = 0;
+
+	m_mouseOldX = x;
+	m_mouseOldY = y;
+
+	updateModifierKeys();
+	if ((m_modifierKeys & DEMO_MODIFIER_CAMERA) && state == 0)
+		return;
+}
+
+void DemoApplication::mouseMotionFunc(int x, int y)
+{
+	if (m_modifierKeys & DEMO_MODIFIER_CAMERA)
+	{
+		const int dx = x - m_mouseOldX;
+		const int dy = y - m_mouseOldY;
+
+		if (m_mouseButtons & kMiddleButtonBit)
+		{
+			// Pan along the screen's axes, measured as the far-plane step of one pixel.
+			const kxVector3 hor = getRayTo(0, 0) - getRayTo(1, 0);
+			const kxVector3 vert = getRayTo(0, 0) - getRayTo(0, 1);
+			const kxScalar multiplierX = m_ortho ? kxScalar(1) : kPerspectivePanFactor;
+			const kxScalar multiplierY = multiplierX;
+			m_cameraTargetPosition += hor * (kxScalar(dx) * multiplierX);
+			m_cameraTargetPosition += vert * (kxScalar(dy) * multiplierY);
+		}
+
+		if (m_mouseButtons & kLeftButtonBit)
+		{
+			// A wheel click during a left drag does not orbit.
+			if ((m_mouseButtons & kWheelUpBit) == 0)
+			{
+				m_azimuth = kxFmod(m_azimuth + kxScalar(dx) * kOrbitDegreesPerPixel, kFullTurnDegrees);
+				m_elevation = kxFmod(m_elevation + kxScalar(dy) * kOrbitDegreesPerPixel, kHalfTurnDegrees);
+			}
+		}
+		else if (m_mouseButtons & kRightButtonBit)
+		{
+			m_cameraDistance -= kxScalar(dy) * kZoomPerPixel;
+			if (m_cameraDistance < kMinCameraDistance)
+				m_cameraDistance = kMinCameraDistance;
+		}
+	}
+
+	m_mouseOldX = x;
+	m_mouseOldY = y;
+	updateCamera();
+}
+
+kxVector3 DemoApplication::getRayTo(int x, int y)
+{
+	// A window of unknown or collapsed size counts as one pixel in that
+	// dimension, so that the ray stays finite.
+	const kxScalar width = kxScalar(m_screenWidth > 0 ? m_screenWidth : 1);
+	const kxScalar height = kxScalar(m_screenHeight > 0 ? m_screenHeight : 1);
+	const kxScalar aspect = width / height;
+
+	if (m_ortho)
+	{
+		const kxVector3 extents(aspect * m_cameraDistance, m_cameraDistance, kxScalar(0));
+		const kxVector3 lower = m_cameraTargetPosition - extents;
+		const kxVector3 upper = m_cameraTargetPosition + extents;
+		const kxScalar u = kxScalar(x) / width;
+		const kxScalar v = (height - kxScalar(y)) / height;
+		return kxVector3((kxScalar(1) - u) * lower.x() + u * upper.x(),
+						 (kxScalar(1) - v) * lower.y() + v * upper.y(),
+						 m_cameraTargetPosition.z());
+	}
+
+	const kxVector3 rayFrom = m_cameraPosition;
+	kxVector3 rayForward = m_cameraTargetPosition - rayFrom;
+	// Eye on the target: look along the forward axis, as the unrotated camera does.
+	if (rayForward.length2() < KX_EPSILON)
+	{
+		rayForward.setValue(kxScalar(0), kxScalar(0), kxScalar(0));
+		rayForward[m_forwardAxis] = kxScalar(1);
+	}
+	rayForward.normalize();
+	rayForward *= m_frustumZFar;
+
+	kxVector3 hor = rayForward.cross(m_cameraUp);
+	hor.normalize();
+	kxVector3 vert = hor.cross(rayForward);
+	vert.normalize();
+
+	// Size of the far plane: 2 * far * tan(fov / 2) high, aspect times that wide.
+	const kxScalar farHeight = kxScalar(2) * m_frustumZFar * kTanHalfFieldOfView;
+	hor *= farHeight * aspect;
+	vert *= farHeight;
+
+	const kxVector3 rayToCenter = rayFrom + rayForward;
+	const kxVector3 dHor = hor * (kxScalar(1) / width);
+	const kxVector3 dVert = vert * (kxScalar(1) / height);
+
+	kxVector3 rayTo = rayToCenter - kxScalar(0.5) * hor + kxScalar(0.5) * vert;
+	rayTo += kxScalar(x) * dHor;
+	rayTo -= kxScalar(y) * dVert;
+	return rayTo;
+}
+
+void DemoApplication::renderme()
+{
+	myinit();
+	updateCamera();
+
+	if (m_dynamicsWorld)
+	{
+		if (m_enableShadows)
+		{
+			glClear(GL_STENCIL_BUFFER_BIT);
+			glEnable(GL_CULL_FACE);
+			renderscene(0);
+
+			// Shadow volumes: count front faces up and back faces down in the
+			// stencil, so that points inside a volume end with a non-zero count.
+			glDisable(GL_LIGHTING);
+			glDepthMask(GL_FALSE);
+			glDepthFunc(GL_LEQUAL);
+			glEnable(GL_STENCIL_TEST);
+			glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+			glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFFL);
+			glFrontFace(GL_CCW);
+			glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+			renderscene(1);
+			glFrontFace(GL_CW);
+			glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+			renderscene(1);
+			glFrontFace(GL_CCW);
+
+			glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+			glShadeModel(GL_SMOOTH);
+			glEnable(GL_DEPTH_TEST);
+			glDepthFunc(GL_LESS);
+			glEnable(GL_LIGHTING);
+			glDepthMask(GL_TRUE);
+			glCullFace(GL_BACK);
+			glFrontFace(GL_CCW);
+			glEnable(GL_CULL_FACE);
+			glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+			// Darkened pass where the stencil count is non-zero.
+			glDepthFunc(GL_LEQUAL);
+			glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFL);
+			glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+			glDisable(GL_LIGHTING);
+			renderscene(2);
+			glEnable(GL_LIGHTING);
+			glDepthFunc(GL_LESS);
+			glDisable(GL_STENCIL_TEST);
+			glDisable(GL_CULL_FACE);
+		}
+		else
+		{
+			glDisable(GL_CULL_FACE);
+			renderscene(0);
+		}
+
+		glDisable(GL_LIGHTING);
+		glColor3f(0, 0, 0);
+		if ((m_debugMode & kxIDebugDraw::NO_HELP_TEXT) == 0)
+		{
+			setOrthographicProjection();
+			int xOffset = kProfileX;
+			int yStart = kProfileY;
+			showProfileInfo(xOffset, yStart, kProfileLineStep);
+			resetPerspectiveProjection();
+		}
+		glDisable(GL_LIGHTING);
+	}
+
+	updateCamera();
+}
+
+void DemoApplication::showProfileInfo(int& xOffset, int& yStart, int yIncr)
+{
+	// Frozen while idle, so that the figures can be read.
+	static double timeSinceReset = 0.0;
+	if (!m_idle)
+		timeSinceReset = CProfileManager::Get_Time_Since_Reset();
+
+	const int framesSinceReset = CProfileManager::Get_Frame_Count_Since_Reset();
+	char line[kProfileLineLength];
+
+	m_profileIterator->First();
+	const double parentTime =
+		m_profileIterator->Is_Root() ? timeSinceReset : m_profileIterator->Get_Current_Parent_Total_Time();
+
+	snprintf(line, sizeof(line), "--- Profiling: %s (total running time: %.3f ms) ---",
+			 m_profileIterator->Get_Current_Parent_Name(), parentTime);
+	displayProfileString(xOffset, yStart, line);
+	yStart += yIncr;
+
+	displayProfileString(xOffset, yStart, "press (1,2...) to display child timings, or 0 for parent");
+	yStart += yIncr;
+
+	double accumulatedTime = 0.0;
+	for (int i = 1; !m_profileIterator->Is_Done(); ++i, m_profileIterator->Next())
+	{
+		const double childTime = m_profileIterator->Get_Current_Total_Time();
+		accumulatedTime += childTime;
+		const double fraction = parentTime > KX_EPSILON ? (childTime / parentTime) * 100.0 : 0.0;
+		snprintf(line, sizeof(line), "%d -- %s (%.2f %%) :: %.3f ms / frame (%d calls)", i,
+				 m_profileIterator->Get_Current_Name(), fraction, childTime / double(framesSinceReset),
+				 m_profileIterator->Get_Current_Total_Calls());
+		displayProfileString(xOffset, yStart, line);
+		yStart += yIncr;
+	}
+
+	const double unaccounted = parentTime - accumulatedTime;
+	snprintf(line, sizeof(line), "%s (%.3f %%) :: %.3f ms", "Unaccounted",
+			 parentTime > KX_EPSILON ? (unaccounted / parentTime) * 100.0 : 0.0, unaccounted);
+	displayProfileString(xOffset, yStart, line);
+	yStart += yIncr;
+
+	displayProfileString(xOffset, yStart, "-------------------------------------------------");
+	yStart += yIncr;
+}
+
+void DemoApplication::displayProfileString(int xOffset, int yStart, const char* message)
+{
+	glRasterPos3f(GLfloat(xOffset), GLfloat(yStart), 0);
+	GLDebugDrawString(xOffset, yStart, message);
+}
+
+void DemoApplication::setOrthographicProjection()
+{
+	glMatrixMode(GL_PROJECTION);
+	glPushMatrix();
+	glLoadIdentity();
+	gluOrtho2D(0, m_screenWidth, 0, m_screenHeight);
+	glMatrixMode(GL_MODELVIEW);
+	glLoadIdentity();
+	// Flip y so that it grows downwards from the top-left corner.
+	glScalef(1, -1, 1);
+	glTranslatef(0, GLfloat(-m_screenHeight), 0);
+}
+
+void DemoApplication::resetPerspectiveProjection()
+{
+	glMatrixMode(GL_PROJECTION);
+	glPopMatrix();
+	glMatrixMode(GL_MODELVIEW);
+	updateCamera();
+}
+
+void DemoApplication::clientResetScene()
+{
+	removePickingConstraint();
+
+	gNumDeepPenetrationChecks = 0;
+	gNumGjkChecks = 0;
+
+	if (!m_dynamicsWorld)
+		return;
+}
+
+void DemoApplication::removePickingConstraint()
+{
+}
+
+void DemoApplication::setShootBoxShape()
+{
+}
+
+void DemoApplication::shootBox(const kxVector3&)
+{
+}
+
+void DemoApplication::renderscene(int)
+{
+}
+
+void DemoApplication::passDebugModeToWorld()
+{
+}
+
+void DemoApplication::writeWorldSnapshot()
+{
+}
