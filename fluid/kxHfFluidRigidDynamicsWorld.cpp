@@ -1,0 +1,190 @@
+#include "fluid/kxHfFluidRigidDynamicsWorld.h"
+
+#include "foundation/kxIDebugDraw.h"
+#include "foundation/kxQuickprof.h"
+#include "collision/kxConvexShape.h"
+#include "fluid/kxHfFluid.h"
+#include "fluid/kxHfFluidBuoyantConvexShape.h"
+
+namespace
+{
+const int kDrawGround = 0;
+const int kDrawGroundAndVelocity = 1;
+const int kBodyDrawWrappedShape = 0;
+
+const kxVector3 kGroundColor(0.13f, 0.13f, 0.0f);
+const kxScalar kGroundAlpha = kxScalar(1);
+const kxVector3 kVelocityBaseColor(1.0f, 0.0f, 0.0f);
+const kxVector3 kVelocityTipColor(0.0f, 1.0f, 0.0f);
+// Velocity lines start this far above the surface.
+const kxScalar kVelocityLineLift = kxScalar(0.1);
+const kxVector3 kDepthBoxColor(0.0f, 0.0f, 1.0f);
+// Columns at least this deep get a box in the depth view.
+const kxScalar kDepthBoxMinDepth = kxScalar(0.05);
+const kxVector3 kVoxelColor(1.0f, 0.0f, 0.0f);
+
+// Colour of a buoyant body by activation state. The components are 0 or 255,
+// passed on unscaled.
+kxVector3 activationColor(int activationState)
+{
+	switch (activationState)
+	{
+		case ACTIVE:
+			return kxVector3(255.0f, 255.0f, 255.0f);
+		case ISLAND_SLEEPING:
+			return kxVector3(0.0f, 255.0f, 0.0f);
+		case WANTS_DEACTIVATION:
+			return kxVector3(0.0f, 255.0f, 255.0f);
+		case DISABLE_SIMULATION:
+			return kxVector3(255.0f, 255.0f, 0.0f);
+		default:
+			return kxVector3(255.0f, 0.0f, 0.0f);
+	}
+}
+}  // namespace
+
+kxHfFluidRigidDynamicsWorld::kxHfFluidRigidDynamicsWorld(kxDispatcher* dispatcher, kxBroadphaseInterface* pairCache,
+														 kxConstraintSolver* constraintSolver,
+														 kxCollisionConfiguration* collisionConfiguration)
+	: kxDiscreteDynamicsWorld(dispatcher, pairCache, constraintSolver, collisionConfiguration),
+	  m_drawMode(kDrawGround),
+	  m_bodyDrawMode(kBodyDrawWrappedShape)
+{
+}
+
+kxHfFluidRigidDynamicsWorld::~kxHfFluidRigidDynamicsWorld() {}
+
+void kxHfFluidRigidDynamicsWorld::internalSingleStepSimulation(kxScalar timeStep)
+{
+	kxDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+	updateFluids(timeStep);
+	solveFluidConstraints(timeStep);
+}
+
+void kxHfFluidRigidDynamicsWorld::updateFluids(kxScalar timeStep)
+{
+	KX_PROFILE("updateFluids");
+	for (int i = 0; i < m_hfFluids.size(); i++)
+		m_hfFluids[i]->predictMotion(timeStep);
+}
+
+void kxHfFluidRigidDynamicsWorld::solveFluidConstraints(kxScalar)
+{
+	KX_PROFILE("solve Fluid Contacts");
+}
+
+void kxHfFluidRigidDynamicsWorld::addHfFluid(kxHfFluid* fluid)
+{
+	m_hfFluids.push_back(fluid);
+	addCollisionObject(fluid, 1, -1);
+}
+
+void kxHfFluidRigidDynamicsWorld::removeHfFluid(kxHfFluid* fluid)
+{
+	m_hfFluids.remove(fluid);
+	removeCollisionObject(fluid);
+}
+
+void kxHfFluidRigidDynamicsWorld::debugDrawWorld()
+{
+	kxIDebugDraw* drawer = getDebugDrawer();
+	if (drawer)
+	{
+		for (int i = 0; i < m_hfFluids.size(); i++)
+		{
+			if (m_drawMode == kDrawGround || m_drawMode == kDrawGroundAndVelocity)
+				drawHfFluidGround(drawer, m_hfFluids[i]);
+			if (m_drawMode == kDrawGroundAndVelocity)
+				drawHfFluidVelocity(drawer, m_hfFluids[i]);
+		}
+		for (int i = 0; i < m_collisionObjects.size(); i++)
+		{
+			kxCollisionObject* object = m_collisionObjects[i];
+			if (object->getCollisionShape()->getShapeType() != SHAPE_HF_FLUID_BUOYANT_CONVEX)
+				continue;
+			drawHfFluidBuoyantConvexShape(drawer, object,
+										  static_cast<kxHfFluidBuoyantConvexShape*>(object->getCollisionShape()),
+										  m_bodyDrawMode);
+		}
+	}
+	kxDiscreteDynamicsWorld::debugDrawWorld();
+}
+
+void kxHfFluidRigidDynamicsWorld::drawHfFluidGround(kxIDebugDraw* drawer, kxHfFluid* fluid)
+{
+	const kxVector3& o = fluid->getWorldTransform().getOrigin();
+	const kxScalar* ground = fluid->getGroundArray();
+	auto groundPoint = [&](int i, int j) {
+		return kxVector3(o.x() + fluid->widthPos(i), o.y() + ground[fluid->arrayIndex(i, j)],
+						 o.z() + fluid->lengthPos(j));
+	};
+	for (int i = 1; i < fluid->getWidthNodes() - 1; i++)
+	{
+		for (int j = 1; j < fluid->getLengthNodes() - 1; j++)
+		{
+			drawer->drawTriangle(groundPoint(i, j), groundPoint(i + 1, j), groundPoint(i, j + 1), kGroundColor,
+								 kGroundAlpha);
+			drawer->drawTriangle(groundPoint(i + 1, j), groundPoint(i + 1, j + 1), groundPoint(i, j + 1),
+								 kGroundColor, kGroundAlpha);
+		}
+	}
+}
+
+void kxHfFluidRigidDynamicsWorld::drawHfFluidVelocity(kxIDebugDraw* drawer, kxHfFluid* fluid)
+{
+	const kxVector3& o = fluid->getWorldTransform().getOrigin();
+	const kxScalar* height = fluid->getHeightArray();
+	const kxScalar* u = fluid->getVelocityUArray();
+	const kxScalar* v = fluid->getVelocityVArray();
+	const unsigned char* flags = fluid->getFlagsArray();
+	for (int i = 1; i < fluid->getWidthNodes() - 1; i++)
+	{
+		for (int j = 1; j < fluid->getLengthNodes() - 1; j++)
+		{
+			const int index = fluid->arrayIndex(i, j);
+			if (!flags[index])
+				continue;
+			const kxVector3 velocity(u[index], kxScalar(0), v[index]);
+			if (velocity.isZero())
+				continue;
+			const kxVector3 from(o.x() + fluid->widthPos(i), o.y() + height[index] + kVelocityLineLift,
+								 o.z() + fluid->lengthPos(j));
+			drawer->drawLine(from, from + velocity / velocity.length(), kVelocityBaseColor, kVelocityTipColor);
+		}
+	}
+}
+
+void kxHfFluidRigidDynamicsWorld::drawHfFluidNormal(kxIDebugDraw* drawer, kxHfFluid* fluid)
+{
+	const kxVector3& o = fluid->getWorldTransform().getOrigin();
+	const kxScalar* ground = fluid->getGroundArray();
+	const kxScalar* eta = fluid->getEtaArray();
+	for (int i = 0; i < fluid->getWidthNodes() - 1; i++)
+	{
+		for (int j = 0; j < fluid->getLengthNodes() - 1; j++)
+		{
+			const int index = fluid->arrayIndex(i, j);
+			if (eta[index] < kDepthBoxMinDepth)
+				continue;
+			const kxVector3 boxMin(o.x() + fluid->widthPos(i), o.y() + ground[index], o.z() + fluid->lengthPos(j));
+			const kxVector3 boxMax(o.x() + fluid->widthPos(i + 1), o.y() + ground[index] + eta[index],
+								   o.z() + fluid->lengthPos(j + 1));
+			drawer->drawBox(boxMin, boxMax, kDepthBoxColor);
+		}
+	}
+}
+
+void kxHfFluidRigidDynamicsWorld::drawHfFluidBuoyantConvexShape(kxIDebugDraw* drawer, kxCollisionObject* object,
+																kxHfFluidBuoyantConvexShape* buoyantShape,
+																int voxelDraw)
+{
+	const kxTransform& xform = object->getWorldTransform();
+	if (voxelDraw != kBodyDrawWrappedShape)
+	{
+		const kxVector3* voxels = buoyantShape->getVoxelPositionsArray();
+		for (int i = 0; i < buoyantShape->getNumVoxels(); i++)
+			drawer->drawSphere(xform(voxels[i]), buoyantShape->getVoxelRadius(), kVoxelColor);
+		return;
+	}
+	debugDrawObject(xform, buoyantShape->getConvexShape(), activationColor(object->getActivationState()));
+}
