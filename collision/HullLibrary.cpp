@@ -109,12 +109,16 @@ static int maxdirsterid(const kxVector3* p, int count, const kxVector3& dir, int
 			return m;
 		const kxVector3 u = orth(dir);
 		const kxVector3 v = u.cross(dir);
+		// Support along dir tilted towards the given angle (degrees) around it.
+		auto tiltedSupport = [&](int degrees) {
+			const kxScalar s = kxSin(KX_RADS_PER_DEG * kxScalar(degrees));
+			const kxScalar c = kxCos(KX_RADS_PER_DEG * kxScalar(degrees));
+			return maxdirfiltered(p, count, dir + (u * s + v * c) * TILT, allow);
+		};
 		int ma = -1;
 		for (int x = 0; x <= 360; x += 45)
 		{
-			const kxScalar s = kxSin(KX_RADS_PER_DEG * kxScalar(x));
-			const kxScalar c = kxCos(KX_RADS_PER_DEG * kxScalar(x));
-			const int mb = maxdirfiltered(p, count, dir + (u * s + v * c) * TILT, allow);
+			const int mb = tiltedSupport(x);
 			if (ma == m && mb == m)
 			{
 				allow[m] = POINT_CONFIRMED_EXTREME;
@@ -126,9 +130,7 @@ static int maxdirsterid(const kxVector3* p, int count, const kxVector3& dir, int
 				int mc = ma;
 				for (int xx = x - 40; xx <= x; xx += 5)
 				{
-					const kxScalar ss = kxSin(KX_RADS_PER_DEG * kxScalar(xx));
-					const kxScalar cc = kxCos(KX_RADS_PER_DEG * kxScalar(xx));
-					const int md = maxdirfiltered(p, count, dir + (u * ss + v * cc) * TILT, allow);
+					const int md = tiltedSupport(xx);
 					if (mc == m && md == m)
 					{
 						allow[m] = POINT_CONFIRMED_EXTREME;
@@ -218,32 +220,28 @@ void HullLibrary::removeb2b(kxHullTriangle* s, kxHullTriangle* t)
 
 void HullLibrary::extrude(kxHullTriangle* t0, int v)
 {
-	// Replace t0 = (a, b, c) by the fan (v, b, c), (v, c, a), (v, a, b).
-	const int a = t0->m_v[0], b = t0->m_v[1], c = t0->m_v[2];
+	// Replace t0 = (a, b, c) by the fan (v, b, c), (v, c, a), (v, a, b). Fan
+	// triangle k (index n + k) takes over t0's edge opposite vertex k with the
+	// neighbour beyond it; its other two neighbours are the rest of the fan.
 	const int n = m_tris.size();
-	kxHullTriangle* ta = allocateTriangle(v, b, c);
-	ta->m_n[0] = t0->m_n[0];
-	ta->m_n[1] = n + 1;
-	ta->m_n[2] = n + 2;
-	m_tris[t0->m_n[0]]->neib(b, c) = n + 0;
-	kxHullTriangle* tb = allocateTriangle(v, c, a);
-	tb->m_n[0] = t0->m_n[1];
-	tb->m_n[1] = n + 2;
-	tb->m_n[2] = n + 0;
-	m_tris[t0->m_n[1]]->neib(c, a) = n + 1;
-	kxHullTriangle* tc = allocateTriangle(v, a, b);
-	tc->m_n[0] = t0->m_n[2];
-	tc->m_n[1] = n + 0;
-	tc->m_n[2] = n + 1;
-	m_tris[t0->m_n[2]]->neib(a, b) = n + 2;
+	kxHullTriangle* fan[3];
+	for (int k = 0; k < 3; k++)
+	{
+		const int p = t0->m_v[(k + 1) % 3];
+		const int q = t0->m_v[(k + 2) % 3];
+		fan[k] = allocateTriangle(v, p, q);
+		fan[k]->m_n[0] = t0->m_n[k];
+		fan[k]->m_n[1] = n + (k + 1) % 3;
+		fan[k]->m_n[2] = n + (k + 2) % 3;
+		m_tris[t0->m_n[k]]->neib(p, q) = n + k;
+	}
 	// A new triangle lying back to back with its outer neighbour closes a
 	// fold: both go.
-	if (m_tris[ta->m_n[0]]->hasVertex(v))
-		removeb2b(ta, m_tris[ta->m_n[0]]);
-	if (m_tris[tb->m_n[0]]->hasVertex(v))
-		removeb2b(tb, m_tris[tb->m_n[0]]);
-	if (m_tris[tc->m_n[0]]->hasVertex(v))
-		removeb2b(tc, m_tris[tc->m_n[0]]);
+	for (kxHullTriangle* t : fan)
+	{
+		if (m_tris[t->m_n[0]]->hasVertex(v))
+			removeb2b(t, m_tris[t->m_n[0]]);
+	}
 	deAllocateTriangle(t0);
 }
 

@@ -193,8 +193,7 @@ kxAxisSweep3Internal<IndexType>::kxAxisSweep3Internal(const kxVector3& worldAabb
 			m_pEdges[axis][i].m_pos = 0;
 			m_pEdges[axis][i].m_handle = 0;
 		}
-		m_pEdges[axis][0].m_pos = 0;
-		m_pEdges[axis][0].m_handle = 0;
+		// Low sentinel at edge 0 (already zero), high sentinel at edge 1.
 		m_pEdges[axis][1].m_pos = m_handleSentinel;
 		m_pEdges[axis][1].m_handle = 0;
 		m_pHandles[0].m_minEdges[axis] = 0;

@@ -52,6 +52,17 @@ bool filterAccepts(short group, short mask, const kxBroadphaseProxy* proxy0)
 	return (proxy0->m_collisionFilterGroup & mask) != 0 && (group & proxy0->m_collisionFilterMask) != 0;
 }
 
+// Drops the object's pairs and proxy from the broadphase, if it has one.
+void releaseProxy(kxBroadphaseInterface* broadphase, kxDispatcher* dispatcher, kxCollisionObject* collisionObject)
+{
+	kxBroadphaseProxy* bp = collisionObject->getBroadphaseHandle();
+	if (!bp)
+		return;
+	broadphase->getOverlappingPairCache()->cleanProxyFromPairs(bp, dispatcher);
+	broadphase->destroyProxy(bp, dispatcher);
+	collisionObject->setBroadphaseHandle(nullptr);
+}
+
 // Wireframe colour of an object by its activation state.
 kxVector3 activationStateColor(int state)
 {
@@ -147,65 +158,50 @@ public:
 	}
 };
 
-// Forwards the ray hits of one compound child, naming the child when the
-// child's own hit carries no shape information.
-struct kxCompoundChildRayAdapter : public kxCollisionWorld::RayResultCallback
+// Forwards the hits of one compound child (ray or sweep) to the user's
+// callback, naming the child when the child's own hit carries no shape
+// information, and keeps the user's closest fraction as its own bound.
+template <class Callback, class LocalResult>
+struct kxCompoundChildAdapter : public Callback
 {
-	kxCollisionWorld::RayResultCallback* m_userCallback;
+	Callback* m_userCallback;
 	int m_childIndex;
 
+	kxCompoundChildAdapter(int childIndex, Callback* user) : m_userCallback(user), m_childIndex(childIndex)
+	{
+		this->m_closestHitFraction = m_userCallback->m_closestHitFraction;
+		this->m_collisionFilterGroup = m_userCallback->m_collisionFilterGroup;
+		this->m_collisionFilterMask = m_userCallback->m_collisionFilterMask;
+	}
+
+	bool needsCollision(const kxBroadphaseProxy* proxy) const override { return m_userCallback->needsCollision(proxy); }
+
+	kxScalar addSingleResult(LocalResult& result, bool normalInWorldSpace) override
+	{
+		kxCollisionWorld::LocalShapeInfo shapeInfo;
+		shapeInfo.m_shapePart = -1;
+		shapeInfo.m_triangleIndex = m_childIndex;
+		if (!result.m_localShapeInfo)
+			result.m_localShapeInfo = &shapeInfo;
+		const kxScalar fraction = m_userCallback->addSingleResult(result, normalInWorldSpace);
+		this->m_closestHitFraction = m_userCallback->m_closestHitFraction;
+		return fraction;
+	}
+};
+
+// Rays also pass on the user's triangle flags.
+struct kxCompoundChildRayAdapter
+	: public kxCompoundChildAdapter<kxCollisionWorld::RayResultCallback, kxCollisionWorld::LocalRayResult>
+{
 	kxCompoundChildRayAdapter(int childIndex, kxCollisionWorld::RayResultCallback* user)
-		: m_userCallback(user), m_childIndex(childIndex)
+		: kxCompoundChildAdapter(childIndex, user)
 	{
-		m_closestHitFraction = m_userCallback->m_closestHitFraction;
-		m_collisionFilterGroup = m_userCallback->m_collisionFilterGroup;
-		m_collisionFilterMask = m_userCallback->m_collisionFilterMask;
-		m_flags = m_userCallback->m_flags;
-	}
-
-	bool needsCollision(const kxBroadphaseProxy* proxy) const override { return m_userCallback->needsCollision(proxy); }
-
-	kxScalar addSingleResult(kxCollisionWorld::LocalRayResult& rayResult, bool normalInWorldSpace) override
-	{
-		kxCollisionWorld::LocalShapeInfo shapeInfo;
-		shapeInfo.m_shapePart = -1;
-		shapeInfo.m_triangleIndex = m_childIndex;
-		if (!rayResult.m_localShapeInfo)
-			rayResult.m_localShapeInfo = &shapeInfo;
-		const kxScalar result = m_userCallback->addSingleResult(rayResult, normalInWorldSpace);
-		m_closestHitFraction = m_userCallback->m_closestHitFraction;
-		return result;
+		m_flags = user->m_flags;
 	}
 };
 
-// The sweep counterpart of kxCompoundChildRayAdapter.
-struct kxCompoundChildConvexAdapter : public kxCollisionWorld::ConvexResultCallback
-{
-	kxCollisionWorld::ConvexResultCallback* m_userCallback;
-	int m_childIndex;
-
-	kxCompoundChildConvexAdapter(int childIndex, kxCollisionWorld::ConvexResultCallback* user)
-		: m_userCallback(user), m_childIndex(childIndex)
-	{
-		m_closestHitFraction = m_userCallback->m_closestHitFraction;
-		m_collisionFilterGroup = m_userCallback->m_collisionFilterGroup;
-		m_collisionFilterMask = m_userCallback->m_collisionFilterMask;
-	}
-
-	bool needsCollision(const kxBroadphaseProxy* proxy) const override { return m_userCallback->needsCollision(proxy); }
-
-	kxScalar addSingleResult(kxCollisionWorld::LocalConvexResult& convexResult, bool normalInWorldSpace) override
-	{
-		kxCollisionWorld::LocalShapeInfo shapeInfo;
-		shapeInfo.m_shapePart = -1;
-		shapeInfo.m_triangleIndex = m_childIndex;
-		if (!convexResult.m_localShapeInfo)
-			convexResult.m_localShapeInfo = &shapeInfo;
-		const kxScalar result = m_userCallback->addSingleResult(convexResult, normalInWorldSpace);
-		m_closestHitFraction = m_userCallback->m_closestHitFraction;
-		return result;
-	}
-};
+typedef kxCompoundChildAdapter<kxCollisionWorld::ConvexResultCallback, kxCollisionWorld::LocalConvexResult>
+	kxCompoundChildConvexAdapter;
 
 // Ray-tests the compound children that its box tree finds along the ray.
 struct kxCompoundRayLeafCallback : public kxDbvt::ICollide
@@ -331,40 +327,24 @@ public:
 		const kxCollisionObject* obj1 = m_body1Wrap->getCollisionObject();
 		const bool isSwapped = m_manifoldPtr && m_manifoldPtr->getBody0() != obj0;
 		const kxVector3 pointA = pointInWorld + normalOnBInWorld * depth;
+		// Side A of the point is the algorithm manifold's body 0.
+		const kxCollisionObject* objA = isSwapped ? obj1 : obj0;
+		const kxCollisionObject* objB = isSwapped ? obj0 : obj1;
 
-		kxVector3 localA, localB;
-		if (isSwapped)
-		{
-			localA = obj1->getWorldTransform().invXform(pointA);
-			localB = obj0->getWorldTransform().invXform(pointInWorld);
-		}
-		else
-		{
-			localA = obj0->getWorldTransform().invXform(pointA);
-			localB = obj1->getWorldTransform().invXform(pointInWorld);
-		}
-
-		kxManifoldPoint newPt(localA, localB, normalOnBInWorld, depth);
+		kxManifoldPoint newPt(objA->getWorldTransform().invXform(pointA),
+							  objB->getWorldTransform().invXform(pointInWorld), normalOnBInWorld, depth);
 		newPt.m_positionWorldOnA = pointA;
 		newPt.m_positionWorldOnB = pointInWorld;
+		newPt.m_partId0 = isSwapped ? m_partId1 : m_partId0;
+		newPt.m_partId1 = isSwapped ? m_partId0 : m_partId1;
+		newPt.m_index0 = isSwapped ? m_index1 : m_index0;
+		newPt.m_index1 = isSwapped ? m_index0 : m_index1;
 		if (isSwapped)
-		{
-			newPt.m_partId0 = m_partId1;
-			newPt.m_partId1 = m_partId0;
-			newPt.m_index0 = m_index1;
-			newPt.m_index1 = m_index0;
 			m_resultCallback.addSingleResult(newPt, m_body1Wrap, newPt.m_partId1, newPt.m_index1, m_body0Wrap,
 											 newPt.m_partId0, newPt.m_index0);
-		}
 		else
-		{
-			newPt.m_partId0 = m_partId0;
-			newPt.m_partId1 = m_partId1;
-			newPt.m_index0 = m_index0;
-			newPt.m_index1 = m_index1;
 			m_resultCallback.addSingleResult(newPt, m_body0Wrap, newPt.m_partId0, newPt.m_index0, m_body1Wrap,
 											 newPt.m_partId1, newPt.m_index1);
-		}
 	}
 };
 
@@ -498,16 +478,7 @@ kxCollisionWorld::kxCollisionWorld(kxDispatcher* dispatcher, kxBroadphaseInterfa
 kxCollisionWorld::~kxCollisionWorld()
 {
 	for (int i = 0; i < m_collisionObjects.size(); i++)
-	{
-		kxCollisionObject* collisionObject = m_collisionObjects[i];
-		kxBroadphaseProxy* bp = collisionObject->getBroadphaseHandle();
-		if (bp)
-		{
-			getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(bp, m_dispatcher1);
-			getBroadphase()->destroyProxy(bp, m_dispatcher1);
-			collisionObject->setBroadphaseHandle(nullptr);
-		}
-	}
+		releaseProxy(m_broadphasePairCache, m_dispatcher1, m_collisionObjects[i]);
 }
 
 kxOverlappingPairCache* kxCollisionWorld::getPairCache()
@@ -535,13 +506,7 @@ void kxCollisionWorld::addCollisionObject(kxCollisionObject* collisionObject, sh
 
 void kxCollisionWorld::removeCollisionObject(kxCollisionObject* collisionObject)
 {
-	kxBroadphaseProxy* bp = collisionObject->getBroadphaseHandle();
-	if (bp)
-	{
-		getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(bp, m_dispatcher1);
-		getBroadphase()->destroyProxy(bp, m_dispatcher1);
-		collisionObject->setBroadphaseHandle(nullptr);
-	}
+	releaseProxy(m_broadphasePairCache, m_dispatcher1, collisionObject);
 	m_collisionObjects.remove(collisionObject);
 }
 

@@ -23,6 +23,17 @@ const kxCompoundShape* compoundOf(const kxCollisionObjectWrapper* wrap)
 {
 	return static_cast<const kxCompoundShape*>(wrap->getCollisionShape());
 }
+
+// A compound algorithm in the dispatcher's algorithm memory; null when that is exhausted.
+kxCollisionAlgorithm* newCompoundAlgorithm(const kxCollisionAlgorithmConstructionInfo& ci,
+										   const kxCollisionObjectWrapper* body0Wrap,
+										   const kxCollisionObjectWrapper* body1Wrap, bool isSwapped)
+{
+	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kxCompoundCollisionAlgorithm));
+	if (!mem)
+		return nullptr;
+	return new (mem) kxCompoundCollisionAlgorithm(ci, body0Wrap, body1Wrap, isSwapped);
+}
 }  // namespace
 
 kxCompoundCollisionAlgorithm::kxCompoundCollisionAlgorithm(const kxCollisionAlgorithmConstructionInfo& ci,
@@ -264,18 +275,12 @@ kxCollisionAlgorithm* kxCompoundCollisionAlgorithm::CreateFunc::CreateCollisionA
 	kxCollisionAlgorithmConstructionInfo& ci, const kxCollisionObjectWrapper* body0Wrap,
 	const kxCollisionObjectWrapper* body1Wrap)
 {
-	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kxCompoundCollisionAlgorithm));
-	if (!mem)
-		return nullptr;
-	return new (mem) kxCompoundCollisionAlgorithm(ci, body0Wrap, body1Wrap, false);
+	return newCompoundAlgorithm(ci, body0Wrap, body1Wrap, false);
 }
 
 kxCollisionAlgorithm* kxCompoundCollisionAlgorithm::SwappedCreateFunc::CreateCollisionAlgorithm(
 	kxCollisionAlgorithmConstructionInfo& ci, const kxCollisionObjectWrapper* body0Wrap,
 	const kxCollisionObjectWrapper* body1Wrap)
 {
-	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kxCompoundCollisionAlgorithm));
-	if (!mem)
-		return nullptr;
-	return new (mem) kxCompoundCollisionAlgorithm(ci, body0Wrap, body1Wrap, true);
+	return newCompoundAlgorithm(ci, body0Wrap, body1Wrap, true);
 }

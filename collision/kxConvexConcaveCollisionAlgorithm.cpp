@@ -15,6 +15,17 @@
 
 namespace
 {
+// A convex-concave algorithm in the dispatcher's algorithm memory; null when that is exhausted.
+kxCollisionAlgorithm* newConvexConcaveAlgorithm(const kxCollisionAlgorithmConstructionInfo& ci,
+												const kxCollisionObjectWrapper* body0Wrap,
+												const kxCollisionObjectWrapper* body1Wrap, bool isSwapped)
+{
+	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kxConvexConcaveCollisionAlgorithm));
+	if (!mem)
+		return nullptr;
+	return new (mem) kxConvexConcaveCollisionAlgorithm(ci, body0Wrap, body1Wrap, isSwapped);
+}
+
 // Sweeps a sphere from one pose to another (both in the concave shape's
 // frame) against every triangle it is given and keeps the earliest hit.
 struct kxSphereCastTriangleCallback : public kxTriangleCallback
@@ -152,18 +163,12 @@ kxCollisionAlgorithm* kxConvexConcaveCollisionAlgorithm::CreateFunc::CreateColli
 	kxCollisionAlgorithmConstructionInfo& ci, const kxCollisionObjectWrapper* body0Wrap,
 	const kxCollisionObjectWrapper* body1Wrap)
 {
-	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kxConvexConcaveCollisionAlgorithm));
-	if (!mem)
-		return nullptr;
-	return new (mem) kxConvexConcaveCollisionAlgorithm(ci, body0Wrap, body1Wrap, false);
+	return newConvexConcaveAlgorithm(ci, body0Wrap, body1Wrap, false);
 }
 
 kxCollisionAlgorithm* kxConvexConcaveCollisionAlgorithm::SwappedCreateFunc::CreateCollisionAlgorithm(
 	kxCollisionAlgorithmConstructionInfo& ci, const kxCollisionObjectWrapper* body0Wrap,
 	const kxCollisionObjectWrapper* body1Wrap)
 {
-	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kxConvexConcaveCollisionAlgorithm));
-	if (!mem)
-		return nullptr;
-	return new (mem) kxConvexConcaveCollisionAlgorithm(ci, body0Wrap, body1Wrap, true);
+	return newConvexConcaveAlgorithm(ci, body0Wrap, body1Wrap, true);
 }

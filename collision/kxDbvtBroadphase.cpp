@@ -49,29 +49,19 @@ struct kxDbvtTreeCollider : kxDbvt::ICollide
 	}
 };
 
-struct BroadphaseRayTester : kxDbvt::ICollide
+// Hands each proxy whose leaf a tree query reaches to a broadphase ray or
+// box callback.
+template <class Callback>
+struct BroadphaseLeafTester : kxDbvt::ICollide
 {
 	using kxDbvt::ICollide::Process;
-	kxBroadphaseRayCallback& m_rayCallback;
+	Callback& m_callback;
 
-	explicit BroadphaseRayTester(kxBroadphaseRayCallback& rayCallback) : m_rayCallback(rayCallback) {}
-	void Process(const kxDbvtNode* leaf) override
-	{
-		m_rayCallback.process(static_cast<const kxDbvtProxy*>(leaf->m_data));
-	}
+	explicit BroadphaseLeafTester(Callback& callback) : m_callback(callback) {}
+	void Process(const kxDbvtNode* leaf) override { m_callback.process(static_cast<const kxDbvtProxy*>(leaf->m_data)); }
 };
-
-struct BroadphaseAabbTester : kxDbvt::ICollide
-{
-	using kxDbvt::ICollide::Process;
-	kxBroadphaseAabbCallback& m_aabbCallback;
-
-	explicit BroadphaseAabbTester(kxBroadphaseAabbCallback& aabbCallback) : m_aabbCallback(aabbCallback) {}
-	void Process(const kxDbvtNode* leaf) override
-	{
-		m_aabbCallback.process(static_cast<const kxDbvtProxy*>(leaf->m_data));
-	}
-};
+typedef BroadphaseLeafTester<kxBroadphaseRayCallback> BroadphaseRayTester;
+typedef BroadphaseLeafTester<kxBroadphaseAabbCallback> BroadphaseAabbTester;
 }  // namespace
 
 kxDbvtBroadphase::kxDbvtBroadphase(kxOverlappingPairCache* pairCache)

@@ -10,6 +10,20 @@ static inline kxScalar det(const kxVector3& a, const kxVector3& b, const kxVecto
 static const U kNext3[] = {1, 2, 0};
 static const U kNextNext3[] = {2, 0, 1};
 
+// Grows gjk's simplex by the support point along dir, then along -dir; true
+// as soon as the grown simplex encloses the origin, otherwise the simplex is
+// left as it was.
+static bool encloseAlongEitherSign(GJK& gjk, const kxVector3& dir)
+{
+	gjk.appendvertice(*gjk.m_simplex, dir);
+	if (gjk.EncloseOrigin()) return true;
+	gjk.removevertice(*gjk.m_simplex);
+	gjk.appendvertice(*gjk.m_simplex, -dir);
+	if (gjk.EncloseOrigin()) return true;
+	gjk.removevertice(*gjk.m_simplex);
+	return false;
+}
+
 MinkowskiDiff::MinkowskiDiff() : m_enableMargin(false)
 {
 	m_shapes[0] = nullptr;
@@ -197,12 +211,7 @@ bool GJK::EncloseOrigin()
 			{
 				kxVector3 axis(kxScalar(0), kxScalar(0), kxScalar(0));
 				axis[i] = kxScalar(1);
-				appendvertice(*m_simplex, axis);
-				if (EncloseOrigin()) return true;
-				removevertice(*m_simplex);
-				appendvertice(*m_simplex, -axis);
-				if (EncloseOrigin()) return true;
-				removevertice(*m_simplex);
+				if (encloseAlongEitherSign(*this, axis)) return true;
 			}
 			break;
 		}
@@ -214,15 +223,7 @@ bool GJK::EncloseOrigin()
 				kxVector3 axis(kxScalar(0), kxScalar(0), kxScalar(0));
 				axis[i] = kxScalar(1);
 				const kxVector3 p = d.cross(axis);
-				if (p.length2() > kxScalar(0))
-				{
-					appendvertice(*m_simplex, p);
-					if (EncloseOrigin()) return true;
-					removevertice(*m_simplex);
-					appendvertice(*m_simplex, -p);
-					if (EncloseOrigin()) return true;
-					removevertice(*m_simplex);
-				}
+				if (p.length2() > kxScalar(0) && encloseAlongEitherSign(*this, p)) return true;
 			}
 			break;
 		}
@@ -230,15 +231,7 @@ bool GJK::EncloseOrigin()
 		{
 			const kxVector3 n =
 				(m_simplex->c[1]->w - m_simplex->c[0]->w).cross(m_simplex->c[2]->w - m_simplex->c[0]->w);
-			if (n.length2() > kxScalar(0))
-			{
-				appendvertice(*m_simplex, n);
-				if (EncloseOrigin()) return true;
-				removevertice(*m_simplex);
-				appendvertice(*m_simplex, -n);
-				if (EncloseOrigin()) return true;
-				removevertice(*m_simplex);
-			}
+			if (n.length2() > kxScalar(0) && encloseAlongEitherSign(*this, n)) return true;
 			break;
 		}
 		case 4:

@@ -6,16 +6,7 @@ kxContactAddedCallback gContactAddedCallback = nullptr;
 // Part id and index of a side that no algorithm has named (no mesh part, no child).
 static const int kxNoPart = -1;
 
-kxManifoldResult::kxManifoldResult()
-	: m_manifoldPtr(nullptr),
-	  m_body0Wrap(nullptr),
-	  m_body1Wrap(nullptr),
-	  m_partId0(kxNoPart),
-	  m_partId1(kxNoPart),
-	  m_index0(kxNoPart),
-	  m_index1(kxNoPart)
-{
-}
+kxManifoldResult::kxManifoldResult() : kxManifoldResult(nullptr, nullptr) {}
 
 kxManifoldResult::kxManifoldResult(const kxCollisionObjectWrapper* body0Wrap, const kxCollisionObjectWrapper* body1Wrap)
 	: m_manifoldPtr(nullptr),
@@ -60,20 +51,11 @@ void kxManifoldResult::addContactPoint(const kxVector3& normalOnBInWorld, const 
 
 	// Local frames are those of the owning objects, not of a compound child's
 	// wrapper, because the manifold refreshes with the objects' transforms.
-	kxVector3 localA;
-	kxVector3 localB;
-	if (isSwapped)
-	{
-		localA = obj1->getWorldTransform().invXform(pointA);
-		localB = obj0->getWorldTransform().invXform(pointInWorld);
-	}
-	else
-	{
-		localA = obj0->getWorldTransform().invXform(pointA);
-		localB = obj1->getWorldTransform().invXform(pointInWorld);
-	}
+	const kxCollisionObject* objA = isSwapped ? obj1 : obj0;
+	const kxCollisionObject* objB = isSwapped ? obj0 : obj1;
 
-	kxManifoldPoint newPt(localA, localB, normalOnBInWorld, depth);
+	kxManifoldPoint newPt(objA->getWorldTransform().invXform(pointA), objB->getWorldTransform().invXform(pointInWorld),
+						  normalOnBInWorld, depth);
 	newPt.m_positionWorldOnA = pointA;
 	newPt.m_positionWorldOnB = pointInWorld;
 
@@ -82,20 +64,10 @@ void kxManifoldResult::addContactPoint(const kxVector3& normalOnBInWorld, const 
 	newPt.m_combinedFriction = calculateCombinedFriction(obj0, obj1);
 	newPt.m_combinedRestitution = calculateCombinedRestitution(obj0, obj1);
 
-	if (isSwapped)
-	{
-		newPt.m_partId0 = m_partId1;
-		newPt.m_partId1 = m_partId0;
-		newPt.m_index0 = m_index1;
-		newPt.m_index1 = m_index0;
-	}
-	else
-	{
-		newPt.m_partId0 = m_partId0;
-		newPt.m_partId1 = m_partId1;
-		newPt.m_index0 = m_index0;
-		newPt.m_index1 = m_index1;
-	}
+	newPt.m_partId0 = isSwapped ? m_partId1 : m_partId0;
+	newPt.m_partId1 = isSwapped ? m_partId0 : m_partId1;
+	newPt.m_index0 = isSwapped ? m_index1 : m_index0;
+	newPt.m_index1 = isSwapped ? m_index0 : m_index1;
 
 	if (insertIndex >= 0)
 		m_manifoldPtr->replaceContactPoint(newPt, insertIndex);

@@ -27,19 +27,9 @@ kxGeneric6DofConstraint::kxGeneric6DofConstraint(kxRigidBody& rbA, kxRigidBody& 
 
 kxGeneric6DofConstraint::kxGeneric6DofConstraint(kxRigidBody& rbB, const kxTransform& frameInB,
                                                  bool useLinearReferenceFrameB)
-	: kxTypedConstraint(D6_CONSTRAINT_TYPE, getFixedBody(), rbB),
-	  m_frameInB(frameInB),
-	  m_timeStep(kxScalar(0)),
-	  m_factA(kxScalar(0.5)),
-	  m_factB(kxScalar(0.5)),
-	  m_hasStaticBody(false),
-	  m_useLinearReferenceFrameA(useLinearReferenceFrameB),
-	  m_useOffsetForConstraintFrame(true),
-	  m_flags(0),
-	  m_useSolveConstraintObsolete(false)
+	: kxGeneric6DofConstraint(getFixedBody(), rbB, rbB.getCenterOfMassTransform() * frameInB, frameInB,
+	                          useLinearReferenceFrameB)
 {
-	m_frameInA = rbB.getCenterOfMassTransform() * m_frameInB;
-	calculateTransforms();
 }
 
 void kxGeneric6DofConstraint::calculateLinearInfo()

@@ -64,6 +64,7 @@ private:
 	kxVector3 m_linearVelocity;
 	kxVector3 m_angularVelocity;
 	kxScalar m_inverseMass;
+	// Per-axis scale of the linear response (1 free, 0 locked).
 	kxVector3 m_linearFactor;
 	// Gravity force (mass * acceleration) and the acceleration it came from.
 	kxVector3 m_gravity;
@@ -87,13 +88,14 @@ private:
 	int m_debugBodyId;
 
 protected:
-	// Solver scratch: velocity changes accumulated during one solve and the
-	// split-impulse position-correction velocities.
+	// Solver scratch: velocity changes accumulated during one solve.
 	kxVector3 m_deltaLinearVelocity;
 	kxVector3 m_deltaAngularVelocity;
+	// Per-axis scale of the angular response (1 free, 0 locked).
 	kxVector3 m_angularFactor;
 	// m_inverseMass * m_linearFactor per axis.
 	kxVector3 m_invMass;
+	// Solver scratch: the split-impulse position-correction velocities.
 	kxVector3 m_pushVelocity;
 	kxVector3 m_turnVelocity;
 

@@ -11,6 +11,7 @@
 #include "foundation/kxAlignedAllocator.h"
 #include "collision/kxCollisionAlgorithm.h"
 #include "collision/kxDispatcher.h"
+#include "collision/DispatcherTestSupport.h"
 
 struct CountingAlgorithm : public kxCollisionAlgorithm
 {
@@ -29,7 +30,7 @@ struct CountingAlgorithm : public kxCollisionAlgorithm
 	void getAllContactManifolds(kxManifoldArray&) override {}
 };
 
-class CountingDispatcher : public kxDispatcher
+class CountingDispatcher : public InertDispatcher
 {
 public:
 	int m_allocated = 0;
@@ -42,22 +43,6 @@ public:
 		return new (allocateCollisionAlgorithm(sizeof(CountingAlgorithm))) CountingAlgorithm(&m_destroyed);
 	}
 
-	kxCollisionAlgorithm* findAlgorithm(const kxCollisionObjectWrapper*, const kxCollisionObjectWrapper*,
-										kxPersistentManifold*) override
-	{
-		return nullptr;
-	}
-	kxPersistentManifold* getNewManifold(const kxCollisionObject*, const kxCollisionObject*) override { return nullptr; }
-	void releaseManifold(kxPersistentManifold*) override {}
-	void clearManifold(kxPersistentManifold*) override {}
-	bool needsCollision(const kxCollisionObject*, const kxCollisionObject*) override { return true; }
-	bool needsResponse(const kxCollisionObject*, const kxCollisionObject*) override { return true; }
-	void dispatchAllCollisionPairs(kxOverlappingPairCache*, const kxDispatcherInfo&, kxDispatcher*) override {}
-	int getNumManifolds() const override { return 0; }
-	kxPersistentManifold* getManifoldByIndexInternal(int) override { return nullptr; }
-	kxPersistentManifold** getInternalManifoldPointer() override { return nullptr; }
-	kxPoolAllocator* getInternalManifoldPool() override { return nullptr; }
-	const kxPoolAllocator* getInternalManifoldPool() const override { return nullptr; }
 	void* allocateCollisionAlgorithm(int size) override
 	{
 		m_allocated++;

@@ -5,6 +5,7 @@
 #include "collision/kxPointCollector.h"
 #include "collision/kxVoronoiSimplexSolver.h"
 #include "collision/NarrowphaseTestSupport.h"
+#include "support/GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ using kxtest::pose;
 
 namespace
 {
-void expectNear(const kxVector3& a, const kxVector3& b, kxScalar tol)
-{
-	EXPECT_NEAR(a.x(), b.x(), tol);
-	EXPECT_NEAR(a.y(), b.y(), tol);
-	EXPECT_NEAR(a.z(), b.z(), tol);
-}
-
 ContactList collide(const kxBoxShape& box1, const kxTransform& t1, const kxBoxShape& box2, const kxTransform& t2)
 {
 	kxBoxBoxDetector detector(&box1, &box2);

@@ -25,17 +25,10 @@
 #include "collision/kxTriangleShape.h"
 
 #include "collision/ConcaveSquareShape.h"
+#include "support/GeometryTestSupport.h"
 
 namespace
 {
-kxTransform at(float x, float y, float z)
-{
-	kxTransform t;
-	t.setIdentity();
-	t.setOrigin(kxVector3(x, y, z));
-	return t;
-}
-
 // Which rule of the creation-function table a type pair falls under.
 enum Rule
 {

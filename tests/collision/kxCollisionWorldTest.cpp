@@ -20,17 +20,10 @@
 #include "collision/kxSphereShape.h"
 
 #include "collision/ConcaveSquareShape.h"
+#include "support/GeometryTestSupport.h"
 
 namespace
 {
-kxTransform at(float x, float y, float z)
-{
-	kxTransform t;
-	t.setIdentity();
-	t.setOrigin(kxVector3(x, y, z));
-	return t;
-}
-
 void expectVec(const kxVector3& v, float x, float y, float z, float tol)
 {
 	EXPECT_NEAR(v.x(), x, tol);
@@ -73,11 +66,12 @@ public:
 	kxVector3 m_lastSweepMin, m_lastSweepMax;
 };
 
-// Keeps the closest hit and the shape part it came with.
-struct ShapeInfoRayCallback : public kxCollisionWorld::ClosestRayResultCallback
+// Keeps the closest hit (of a ray or a sweep) and the shape part it came with.
+template <class ClosestCallback, class LocalResult>
+struct ShapeInfoCallback : public ClosestCallback
 {
-	ShapeInfoRayCallback(const kxVector3& from, const kxVector3& to) : ClosestRayResultCallback(from, to) {}
-	kxScalar addSingleResult(kxCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+	ShapeInfoCallback(const kxVector3& from, const kxVector3& to) : ClosestCallback(from, to) {}
+	kxScalar addSingleResult(LocalResult& r, bool normalInWorldSpace) override
 	{
 		m_hasShapeInfo = r.m_localShapeInfo != nullptr;
 		if (r.m_localShapeInfo)
@@ -86,28 +80,15 @@ struct ShapeInfoRayCallback : public kxCollisionWorld::ClosestRayResultCallback
 			m_triangleIndex = r.m_localShapeInfo->m_triangleIndex;
 		}
 		m_reports++;
-		return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+		return ClosestCallback::addSingleResult(r, normalInWorldSpace);
 	}
 	bool m_hasShapeInfo = false;
 	int m_shapePart = 0, m_triangleIndex = 0, m_reports = 0;
 };
-
-struct ShapeInfoConvexCallback : public kxCollisionWorld::ClosestConvexResultCallback
-{
-	ShapeInfoConvexCallback(const kxVector3& from, const kxVector3& to) : ClosestConvexResultCallback(from, to) {}
-	kxScalar addSingleResult(kxCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
-	{
-		m_hasShapeInfo = r.m_localShapeInfo != nullptr;
-		if (r.m_localShapeInfo)
-		{
-			m_shapePart = r.m_localShapeInfo->m_shapePart;
-			m_triangleIndex = r.m_localShapeInfo->m_triangleIndex;
-		}
-		return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
-	}
-	bool m_hasShapeInfo = false;
-	int m_shapePart = 0, m_triangleIndex = 0;
-};
+typedef ShapeInfoCallback<kxCollisionWorld::ClosestRayResultCallback, kxCollisionWorld::LocalRayResult>
+	ShapeInfoRayCallback;
+typedef ShapeInfoCallback<kxCollisionWorld::ClosestConvexResultCallback, kxCollisionWorld::LocalConvexResult>
+	ShapeInfoConvexCallback;
 
 class WorldTest : public ::testing::Test
 {

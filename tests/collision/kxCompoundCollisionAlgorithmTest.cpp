@@ -17,6 +17,7 @@
 #include "collision/kxPersistentManifold.h"
 #include "collision/kxSphereShape.h"
 #include "collision/kxVoronoiSimplexSolver.h"
+#include "support/GeometryTestSupport.h"
 
 namespace
 {
@@ -97,14 +98,6 @@ public:
 		return &m_empty;
 	}
 };
-
-kxTransform at(float x, float y, float z)
-{
-	kxTransform t;
-	t.setIdentity();
-	t.setOrigin(kxVector3(x, y, z));
-	return t;
-}
 
 // Two unit boxes at x = -2 and x = +2 in a compound, and a small sphere.
 class CompoundPairTest : public ::testing::TestWithParam<bool>

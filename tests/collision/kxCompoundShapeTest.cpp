@@ -9,6 +9,7 @@
 #include "collision/kxCompoundShape.h"
 #include "collision/kxDbvt.h"
 #include "collision/kxSphereShape.h"
+#include "support/GeometryTestSupport.h"
 
 namespace
 {
@@ -19,14 +20,6 @@ void expectVec(const kxVector3& v, float x, float y, float z, float tol = kTol)
 	EXPECT_NEAR(v.x(), x, tol);
 	EXPECT_NEAR(v.y(), y, tol);
 	EXPECT_NEAR(v.z(), z, tol);
-}
-
-kxTransform translation(float x, float y, float z)
-{
-	kxTransform t;
-	t.setIdentity();
-	t.setOrigin(kxVector3(x, y, z));
-	return t;
 }
 
 // The box the tree holds for child i and the child's own box must agree.
@@ -63,8 +56,8 @@ TEST(kxCompoundShape, BoxAndInertiaOfTwoBoxes)
 {
 	kxBoxShape box(kxVector3(1, 1, 1));
 	kxCompoundShape compound;
-	compound.addChildShape(translation(-2, 0, 0), &box);
-	compound.addChildShape(translation(2, 0, 0), &box);
+	compound.addChildShape(at(-2, 0, 0), &box);
+	compound.addChildShape(at(2, 0, 0), &box);
 	EXPECT_EQ(compound.getUpdateRevision(), 3);
 
 	kxVector3 mn, mx;
@@ -88,9 +81,9 @@ TEST(kxCompoundShape, RemovalMovesTheLastChildAndItsLeafIndex)
 	kxBoxShape a(kxVector3(1, 1, 1)), b(kxVector3(0.5f, 0.5f, 0.5f));
 	kxSphereShape c(0.25f);
 	kxCompoundShape compound;
-	compound.addChildShape(translation(0, 0, 0), &a);
-	compound.addChildShape(translation(5, 0, 0), &b);
-	compound.addChildShape(translation(-5, 0, 0), &c);
+	compound.addChildShape(at(0, 0, 0), &a);
+	compound.addChildShape(at(5, 0, 0), &b);
+	compound.addChildShape(at(-5, 0, 0), &c);
 	for (int i = 0; i < 3; i++)
 		expectLeafMatchesChild(compound, i);
 
@@ -124,9 +117,9 @@ TEST(kxCompoundShape, RemovingASharedShapeRemovesEveryChildUsingIt)
 	kxBoxShape box(kxVector3(1, 1, 1));
 	kxCompoundShape compound(false);
 	EXPECT_EQ(compound.getDynamicAabbTree(), nullptr);
-	compound.addChildShape(translation(1, 0, 0), &s);
-	compound.addChildShape(translation(0, 0, 0), &box);
-	compound.addChildShape(translation(-1, 0, 0), &s);
+	compound.addChildShape(at(1, 0, 0), &s);
+	compound.addChildShape(at(0, 0, 0), &box);
+	compound.addChildShape(at(-1, 0, 0), &s);
 	compound.removeChildShape(&s);
 	ASSERT_EQ(compound.getNumChildShapes(), 1);
 	EXPECT_EQ(compound.getChildShape(0), &box);
@@ -137,8 +130,8 @@ TEST(kxCompoundShape, ScalingMovesChildrenScalesTheirShapesAndKeepsTheRevision)
 	kxBoxShape box(kxVector3(1, 1, 1));
 	kxSphereShape sphere(0.5f);
 	kxCompoundShape compound;
-	compound.addChildShape(translation(2, 0, 0), &box);
-	compound.addChildShape(translation(0, 3, 0), &sphere);
+	compound.addChildShape(at(2, 0, 0), &box);
+	compound.addChildShape(at(0, 3, 0), &sphere);
 	const int revision = compound.getUpdateRevision();
 
 	compound.setLocalScaling(kxVector3(2, 2, 2));
@@ -169,8 +162,8 @@ TEST(kxCompoundShape, PrincipalAxesOfTwoSpheres)
 	kxSphereShape sphere(0.5f);
 	kxCompoundShape compound;
 	const float h = sqrtf(0.5f);
-	compound.addChildShape(translation(1 + h, 2 + h, 0), &sphere);
-	compound.addChildShape(translation(1 - h, 2 - h, 0), &sphere);
+	compound.addChildShape(at(1 + h, 2 + h, 0), &sphere);
+	compound.addChildShape(at(1 - h, 2 - h, 0), &sphere);
 	const kxScalar masses[2] = {1, 1};
 
 	kxTransform principal;
@@ -196,9 +189,9 @@ TEST(kxCompoundShape, SnapshotHasTheChildArrayAndEachChildShapeOnce)
 	kxSphereShape sphere(0.5f);
 	kxCompoundShape compound;
 	compound.setMargin(0.125f);
-	compound.addChildShape(translation(1, 0, 0), &box);
-	compound.addChildShape(translation(-1, 0, 0), &sphere);
-	compound.addChildShape(translation(0, 4, 0), &box);
+	compound.addChildShape(at(1, 0, 0), &box);
+	compound.addChildShape(at(-1, 0, 0), &sphere);
+	compound.addChildShape(at(0, 4, 0), &box);
 
 	kxDefaultSerializer serializer(1 << 16);
 	serializer.startSerialization();

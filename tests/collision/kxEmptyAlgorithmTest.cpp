@@ -1,34 +1,19 @@
 #include "collision/kxEmptyAlgorithm.h"
 #include "collision/kxDispatcher.h"
 #include "foundation/kxAlignedAllocator.h"
+#include "collision/DispatcherTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 // Hands out algorithm memory from the aligned heap, or none at all.
-class MemoryOnlyDispatcher : public kxDispatcher
+class MemoryOnlyDispatcher : public InertDispatcher
 {
 public:
 	bool exhausted = false;
 	int live = 0;
 
-	kxCollisionAlgorithm* findAlgorithm(const kxCollisionObjectWrapper*, const kxCollisionObjectWrapper*,
-										kxPersistentManifold*) override
-	{
-		return nullptr;
-	}
-	kxPersistentManifold* getNewManifold(const kxCollisionObject*, const kxCollisionObject*) override { return nullptr; }
-	void releaseManifold(kxPersistentManifold*) override {}
-	void clearManifold(kxPersistentManifold*) override {}
-	bool needsCollision(const kxCollisionObject*, const kxCollisionObject*) override { return true; }
-	bool needsResponse(const kxCollisionObject*, const kxCollisionObject*) override { return true; }
-	void dispatchAllCollisionPairs(kxOverlappingPairCache*, const kxDispatcherInfo&, kxDispatcher*) override {}
-	int getNumManifolds() const override { return 0; }
-	kxPersistentManifold* getManifoldByIndexInternal(int) override { return nullptr; }
-	kxPersistentManifold** getInternalManifoldPointer() override { return nullptr; }
-	kxPoolAllocator* getInternalManifoldPool() override { return nullptr; }
-	const kxPoolAllocator* getInternalManifoldPool() const override { return nullptr; }
 	void* allocateCollisionAlgorithm(int size) override
 	{
 		if (exhausted) return nullptr;

@@ -5,16 +5,12 @@
 #include "collision/kxSphereShape.h"
 
 #include <gtest/gtest.h>
+#include "support/GeometryTestSupport.h"
 
 using namespace gjkepa2_impl;
 
 namespace
 {
-kxTransform at(const kxVector3& origin, const kxQuaternion& q = kxQuaternion(0, 0, 0, 1))
-{
-	return kxTransform(q, origin);
-}
-
 MinkowskiDiff difference(const kxConvexShape& a, const kxTransform& ta, const kxConvexShape& b, const kxTransform& tb,
 						 bool margins)
 {

@@ -7,14 +7,10 @@
 #include "collision/kxCylinderShape.h"
 
 #include <gtest/gtest.h>
+#include "support/GeometryTestSupport.h"
 
 namespace
 {
-kxTransform at(const kxVector3& origin, const kxQuaternion& q = kxQuaternion(0, 0, 0, 1))
-{
-	return kxTransform(q, origin);
-}
-
 struct Query
 {
 	kxVoronoiSimplexSolver simplex;
@@ -39,13 +35,6 @@ struct Query
 		return out.m_hasResult;
 	}
 };
-
-void expectNear(const kxVector3& a, const kxVector3& b, kxScalar tol)
-{
-	EXPECT_NEAR(a.x(), b.x(), tol);
-	EXPECT_NEAR(a.y(), b.y(), tol);
-	EXPECT_NEAR(a.z(), b.z(), tol);
-}
 
 const kxVector3 kMinusX(-1, 0, 0);
 

@@ -3,6 +3,7 @@
 #include "collision/kxSphereShape.h"
 #include "collision/kxTriangleShape.h"
 #include "collision/NarrowphaseTestSupport.h"
+#include "support/GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@ using kxtest::pose;
 
 namespace
 {
-void expectNear(const kxVector3& a, const kxVector3& b, kxScalar tol)
-{
-	EXPECT_NEAR(a.x(), b.x(), tol);
-	EXPECT_NEAR(a.y(), b.y(), tol);
-	EXPECT_NEAR(a.z(), b.z(), tol);
-}
-
 const kxVector3 kP0(0, 0, 0);
 const kxVector3 kP1(1, 0, 0);
 const kxVector3 kP2(0, 1, 0);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include "support/GeometryTestSupport.h"
 
 namespace
 {
@@ -15,11 +16,6 @@ kxRigidBody makeBody(kxScalar mass, const kxTransform& start)
 	kxRigidBodyConstructionInfo info(mass, nullptr, nullptr, kxVector3(0.4f, 0.4f, 0.4f));
 	info.m_startWorldTransform = start;
 	return kxRigidBody(info);
-}
-
-kxTransform at(const kxVector3& origin, const kxQuaternion& rotation = kxQuaternion(0, 0, 0, 1))
-{
-	return kxTransform(rotation, origin);
 }
 
 void lockAll(kxGeneric6DofConstraint& joint)
