@@ -339,12 +339,11 @@ public:
 		newPt.m_partId1 = isSwapped ? m_partId0 : m_partId1;
 		newPt.m_index0 = isSwapped ? m_index1 : m_index0;
 		newPt.m_index1 = isSwapped ? m_index0 : m_index1;
-		if (isSwapped)
-			m_resultCallback.addSingleResult(newPt, m_body1Wrap, newPt.m_partId1, newPt.m_index1, m_body0Wrap,
-											 newPt.m_partId0, newPt.m_index0);
-		else
-			m_resultCallback.addSingleResult(newPt, m_body0Wrap, newPt.m_partId0, newPt.m_index0, m_body1Wrap,
-											 newPt.m_partId1, newPt.m_index1);
+		// The point's side 0 is the manifold's body 0: each wrapper travels with its own part id and index.
+		const kxCollisionObjectWrapper* wrapA = isSwapped ? m_body1Wrap : m_body0Wrap;
+		const kxCollisionObjectWrapper* wrapB = isSwapped ? m_body0Wrap : m_body1Wrap;
+		m_resultCallback.addSingleResult(newPt, wrapA, newPt.m_partId0, newPt.m_index0, wrapB, newPt.m_partId1,
+										 newPt.m_index1);
 	}
 };
 

@@ -584,6 +584,44 @@ TEST_F(WorldTest, ContactQueriesReportPointsInTheAskedOrder)
 	EXPECT_EQ(m_dispatcher.getNumManifolds(), 0);
 }
 
+// Asked as (concave, convex), the pair's algorithm keeps its manifold as
+// (convex, concave): the callback must see each wrapper with its own part id
+// and index, the triangle's index travelling with the concave object.
+TEST_F(WorldTest, SwappedContactQueryKeepsEachWrapperWithItsOwnIndices)
+{
+	struct Collect : public kxCollisionWorld::ContactResultCallback
+	{
+		int m_count = 0;
+		const kxCollisionObject* m_obj0 = nullptr;
+		const kxCollisionObject* m_obj1 = nullptr;
+		int m_index0 = 0, m_index1 = 0;
+		kxScalar addSingleResult(kxManifoldPoint&, const kxCollisionObjectWrapper* w0, int, int index0,
+								 const kxCollisionObjectWrapper* w1, int, int index1) override
+		{
+			m_count++;
+			m_obj0 = w0->getCollisionObject();
+			m_obj1 = w1->getCollisionObject();
+			m_index0 = index0;
+			m_index1 = index1;
+			return 0;
+		}
+	};
+	ConcaveSquareShape square;
+	kxSphereShape sphere(0.5f);
+	kxCollisionObject ground, ball;
+	kxCollisionWorld world(&m_dispatcher, &m_broadphase, &m_config);
+	add(world, &ground, &square, at(0, 0, 0));
+	add(world, &ball, &sphere, at(1, 0.4f, -1));  // over triangle 1, 0.1 deep
+
+	Collect swapped;
+	world.contactPairTest(&ground, &ball, swapped);
+	ASSERT_GE(swapped.m_count, 1);
+	EXPECT_EQ(swapped.m_obj0, &ball);
+	EXPECT_EQ(swapped.m_index0, -1);
+	EXPECT_EQ(swapped.m_obj1, &ground);
+	EXPECT_EQ(swapped.m_index1, 1);
+}
+
 TEST_F(WorldTest, DebugDrawingFollowsTheModeBits)
 {
 	kxBoxShape box(kxVector3(1, 2, 3));
