@@ -1,0 +1,77 @@
+#ifndef KX_SIMULATION_ISLAND_MANAGER_H
+#define KX_SIMULATION_ISLAND_MANAGER_H
+
+// Partitions the world's moving bodies into simulation islands: bodies whose
+// broadphase boxes overlap, or that the world unites because an enabled
+// joint connects them, share an island. Static and kinematic objects never
+// join one. An island sleeps only when every member is ready to, and islands
+// are the unit handed to the constraint solver.
+//
+// Per step: updateActivationState numbers the moving objects and unites the
+// touching ones, the world unites joined ones, storeIslandActivationState
+// writes each object's island id (its set's root) into m_islandTag1, and
+// buildAndProcessIslands decides sleeping and hands each awake island with
+// its manifolds to the callback.
+
+#include "dynamics/kxUnionFind.h"
+#include "foundation/kxAlignedObjectArray.h"
+
+class kxCollisionObject;
+class kxCollisionWorld;
+class kxDispatcher;
+class kxPersistentManifold;
+
+// When set, every island build checks its own invariants and counts each
+// broken one in gNumIslandValidationFailures. Off by default (costs a pass
+// over objects and manifolds).
+extern bool gValidateSimulationIslands;
+extern int gNumIslandValidationFailures;
+
+class kxSimulationIslandManager
+{
+	kxUnionFind m_unionFind;
+	// Manifolds taking part in this step's solve.
+	kxAlignedObjectArray<kxPersistentManifold*> m_islandmanifold;
+	// Scratch: the objects of one island.
+	kxAlignedObjectArray<kxCollisionObject*> m_islandBodies;
+	// True: solve island by island; false: everything in one call.
+	bool m_splitIslands;
+
+	// Counts the broken invariants of the islands just built.
+	void validateIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld);
+
+public:
+	KX_DECLARE_ALIGNED_ALLOCATOR()
+
+	// Receiver of one island (islandId -1: everything in one call, unsplit).
+	struct IslandCallback
+	{
+		virtual ~IslandCallback() {}
+		virtual void processIsland(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds,
+		                           int numManifolds, int islandId) = 0;
+	};
+
+	kxSimulationIslandManager();
+	virtual ~kxSimulationIslandManager();
+
+	// Numbers the moving objects (m_islandTag1 = 0, 1, ...), resets every
+	// object's companion id and hit fraction, and unites touching objects.
+	virtual void updateActivationState(kxCollisionWorld* colWorld, kxDispatcher* dispatcher);
+	// Moving objects get their island's root as tag; static and kinematic ones -1.
+	virtual void storeIslandActivationState(kxCollisionWorld* world);
+
+	void initUnionFind(int n) { m_unionFind.reset(n); }
+	kxUnionFind& getUnionFind() { return m_unionFind; }
+	// Unites the islands of every overlapping broadphase pair whose objects both merge islands.
+	void findUnions(kxDispatcher* dispatcher, kxCollisionWorld* colWorld);
+
+	// Sorts the islands, puts islands without an awake member to sleep, wakes
+	// the rest as a whole, and collects the manifolds to solve.
+	void buildIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld);
+	void buildAndProcessIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld, IslandCallback* callback);
+
+	bool getSplitIslands() const { return m_splitIslands; }
+	void setSplitIslands(bool doSplitIslands) { m_splitIslands = doSplitIslands; }
+};
+
+#endif
