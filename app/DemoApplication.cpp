@@ -7,9 +7,17 @@
 #include <cstdlib>
 
 #include "app/GLDebugFont.h"
+#include "app/GL_ShapeDrawer.h"
+#include "collision/kxBroadphaseInterface.h"
 #include "collision/kxCollisionShape.h"
 #include "collision/kxGjkPairDetector.h"
+#include "collision/kxOverlappingPairCache.h"
+#include "dynamics/kxConstraintSolver.h"
+#include "dynamics/kxDefaultMotionState.h"
+#include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "dynamics/kxRigidBody.h"
+#include "dynamics/kxTypedConstraint.h"
+#include "foundation/kxDefaultSerializer.h"
 #include "foundation/kxIDebugDraw.h"
 #include "foundation/kxMatrix3x3.h"
 #include "foundation/kxQuaternion.h"
@@ -34,7 +42,9 @@ const kxScalar kTanHalfFieldOfView = kxScalar(1);
 // Depth range of the orthographic camera.
 const double kOrthoDepth = 1000.0;
 
-// GLUT mouse-button bits of m_mouseButtons.
+// GLUT mouse-button numbers, and their bits in m_mouseButtons.
+const int kLeftButton = 0;
+const int kRightButton = 2;
 const int kLeftButtonBit = 1;
 const int kMiddleButtonBit = 2;
 const int kRightButtonBit = 4;
@@ -47,6 +57,21 @@ const int kProfileLineStep = 20;
 
 // Capacity of one formatted overlay line.
 const int kProfileLineLength = 256;
+
+// The world snapshot: buffer capacity and file name.
+const int kSnapshotBufferSize = 5 * 1024 * 1024;
+const char* const kSnapshotFileName = "testFile.quokka";
+
+// Scene pass colours: base colour by object index, brightened by the
+// activation state (values above 1 are clamped by OpenGL); the darkened
+// pass draws at kShadowShade of the lit colour.
+const kxVector3 kEvenObjectColor(1, 1, kxScalar(0.5));
+const kxVector3 kOddObjectColor(0, 0, 1);
+const kxVector3 kEvenActiveTint(kxScalar(0.5), 0, 0);
+const kxVector3 kOddActiveTint(1, 0, 0);
+const kxVector3 kEvenSleepingTint(0, kxScalar(0.5), 0);
+const kxVector3 kOddSleepingTint(0, 1, 0);
+const kxScalar kShadowShade = kxScalar(0.3);
 }  // namespace
 
 DemoApplication::DemoApplication()
@@ -74,17 +99,19 @@ DemoApplication::DemoApplication()
 	  m_ortho(0),
 	  m_shootBoxInitialSpeed(kxScalar(40)),
 	  m_idle(false),
-	  m_shapeDrawer(nullptr),
+	  m_shapeDrawer(new GL_ShapeDrawer),
 	  m_enableShadows(false),
 	  m_sunDirection(kxScalar(1000), kxScalar(-2000), kxScalar(1000)),
 	  m_defaultContactProcessingThreshold(KX_LARGE_FLOAT)
 {
+	m_shapeDrawer->enableTexture(true);
 }
 
 DemoApplication::~DemoApplication()
 {
 	CProfileManager::Release_Iterator(m_profileIterator);
 	delete m_shootBoxShape;
+	delete m_shapeDrawer;
 }
 
 void DemoApplication::myinit()
@@ -273,6 +300,9 @@ void DemoApplication::keyboardCallback(unsigned char key, int x, int y)
 			case 'g':
 				m_enableShadows = !m_enableShadows;
 				break;
+			case 'u':
+				m_shapeDrawer->enableTexture(!m_shapeDrawer->hasTextureEnabled());
+				break;
 			case 'o':
 				m_ortho = !m_ortho;
 				break;
@@ -360,10 +390,29 @@ void DemoApplication::mouseFunc(int button, int state, int x, int y)
 	updateModifierKeys();
 	if ((m_modifierKeys & DEMO_MODIFIER_CAMERA) && state == 0)
 		return;
+
+	const kxVector3 rayTo = getRayTo(x, y);
+	switch (button)
+	{
+		case kRightButton:
+			if (state == 0)
+				shootBox(rayTo);
+			break;
+		case kLeftButton:
+			if (state == 0)
+				pickBody(rayTo);
+			else
+				removePickingConstraint();
+			break;
+		default:
+			break;
+	}
 }
 
 void DemoApplication::mouseMotionFunc(int x, int y)
 {
+	dragPickedBody(x, y);
+
 	if (m_modifierKeys & DEMO_MODIFIER_CAMERA)
 	{
 		const int dx = x - m_mouseOldX;
@@ -604,31 +653,121 @@ void DemoApplication::clientResetScene()
 
 	gNumDeepPenetrationChecks = 0;
 	gNumGjkChecks = 0;
+	gNumClampedCcdMotions = 0;
 
 	if (!m_dynamicsWorld)
 		return;
+
+	for (int i = 0; i < m_dynamicsWorld->getNumConstraints(); ++i)
+		m_dynamicsWorld->getConstraint(i)->setEnabled(true);
+
+	kxOverlappingPairCache* pairCache = m_dynamicsWorld->getBroadphase()->getOverlappingPairCache();
+	kxDispatcher* dispatcher = m_dynamicsWorld->getDispatcher();
+	// A copy: resetting must not depend on the world keeping its order.
+	kxAlignedObjectArray<kxCollisionObject*> objects = m_dynamicsWorld->getCollisionObjectArray();
+	for (int i = 0; i < objects.size(); ++i)
+	{
+		kxRigidBody* body = kxRigidBody::upcast(objects[i]);
+		if (!body)
+			continue;
+		// Bodies of the framework carry default motion states (localCreateRigidBody).
+		if (body->getMotionState())
+		{
+			kxDefaultMotionState* motionState = static_cast<kxDefaultMotionState*>(body->getMotionState());
+			motionState->m_graphicsWorldTrans = motionState->m_startWorldTrans;
+			body->setCenterOfMassTransform(motionState->m_graphicsWorldTrans);
+			body->setInterpolationWorldTransform(motionState->m_startWorldTrans);
+			body->forceActivationState(ACTIVE);
+			body->activate();
+			body->setDeactivationTime(0);
+		}
+		if (pairCache && body->getBroadphaseHandle())
+			pairCache->cleanProxyFromPairs(body->getBroadphaseHandle(), dispatcher);
+		if (!body->isStaticObject())
+		{
+			body->setLinearVelocity(kxVector3(0, 0, 0));
+			body->setAngularVelocity(kxVector3(0, 0, 0));
+		}
+	}
+
+	m_dynamicsWorld->getBroadphase()->resetPool(dispatcher);
+	m_dynamicsWorld->getConstraintSolver()->reset();
 }
 
-void DemoApplication::removePickingConstraint()
+void DemoApplication::renderscene(int pass)
 {
+	kxVector3 aabbMin, aabbMax;
+	m_dynamicsWorld->getBroadphase()->getBroadphaseAabb(aabbMin, aabbMax);
+	// Wide enough for any triangle walk to take in the whole shape.
+	const kxVector3 widen(KX_LARGE_FLOAT, KX_LARGE_FLOAT, KX_LARGE_FLOAT);
+	aabbMin -= widen;
+	aabbMax += widen;
+
+	const kxAlignedObjectArray<kxCollisionObject*>& objects = m_dynamicsWorld->getCollisionObjectArray();
+	for (int i = 0; i < objects.size(); ++i)
+	{
+		const kxCollisionObject* colObj = objects[i];
+		const kxRigidBody* body = kxRigidBody::upcast(colObj);
+		// Bodies are drawn at the interpolated pose their motion state holds.
+		const kxTransform& pose =
+			body && body->getMotionState()
+				? static_cast<const kxDefaultMotionState*>(body->getMotionState())->m_graphicsWorldTrans
+				: colObj->getWorldTransform();
+		kxScalar m[16];
+		pose.getOpenGLMatrix(m);
+
+		const bool odd = (i & 1) != 0;
+		kxVector3 color = odd ? kOddObjectColor : kEvenObjectColor;
+		if (colObj->getActivationState() == ACTIVE)
+			color += odd ? kOddActiveTint : kEvenActiveTint;
+		else if (colObj->getActivationState() == ISLAND_SLEEPING)
+			color += odd ? kOddSleepingTint : kEvenSleepingTint;
+
+		if (m_debugMode & kxIDebugDraw::DRAW_WIREFRAME)
+			continue;
+
+		const kxCollisionShape* shape = colObj->getCollisionShape();
+		switch (pass)
+		{
+			case 0:
+				m_shapeDrawer->drawOpenGL(m, shape, color, m_debugMode, aabbMin, aabbMax);
+				break;
+			case 1:
+				// sun * basis = basis^T * sun: the light direction in the object's frame.
+				m_shapeDrawer->drawShadow(m, m_sunDirection * pose.getBasis(), shape, aabbMin, aabbMax);
+				break;
+			case 2:
+				m_shapeDrawer->drawOpenGL(m, shape, color * kShadowShade, 0, aabbMin, aabbMax);
+				break;
+			default:
+				break;
+		}
+	}
 }
 
-void DemoApplication::setShootBoxShape()
+void DemoApplication::overrideGLShapeDrawer(GL_ShapeDrawer* shapeDrawer)
 {
-}
-
-void DemoApplication::shootBox(const kxVector3&)
-{
-}
-
-void DemoApplication::renderscene(int)
-{
+	shapeDrawer->enableTexture(m_shapeDrawer->hasTextureEnabled());
+	// The shapes' user pointers lead to the current drawer's caches.
+	shapeDrawer->takeCachesFrom(*m_shapeDrawer);
+	delete m_shapeDrawer;
+	m_shapeDrawer = shapeDrawer;
 }
 
 void DemoApplication::passDebugModeToWorld()
 {
+	if (m_dynamicsWorld && m_dynamicsWorld->getDebugDrawer())
+		m_dynamicsWorld->getDebugDrawer()->setDebugMode(m_debugMode);
 }
 
 void DemoApplication::writeWorldSnapshot()
 {
+	if (!m_dynamicsWorld)
+		return;
+	kxDefaultSerializer* serializer = new kxDefaultSerializer(kSnapshotBufferSize);
+	m_dynamicsWorld->serialize(serializer);
+	// Reports on standard output itself when the snapshot did not fit or the
+	// file could not be written.
+	serializer->writeToFile(kSnapshotFileName);
+	delete serializer;
 }

@@ -2,9 +2,10 @@
 #define DEMO_APPLICATION_H
 
 // The demo framework every scene runs in: an orbiting camera around a target
-// point, keyboard and mouse camera control, the frame's render passes (lit
-// scene, stencil shadow volumes, darkened shadow pass, profile overlay), scene
-// reset and the world snapshot. A concrete application derives from it,
+// point, keyboard and mouse camera control, picking and dragging bodies with
+// the left mouse button and shooting boxes with the right one, the frame's
+// render passes (lit scene, stencil shadow volumes, darkened shadow pass,
+// profile overlay), scene reset and the world snapshot. A concrete application derives from it,
 // builds the physics world in initPhysics and steps it in clientMoveAndDisplay.
 //
 // Camera model: the eye sits at distance m_cameraDistance from the target on
@@ -26,6 +27,20 @@ class kxDynamicsWorld;
 class kxRigidBody;
 class kxTransform;
 class kxTypedConstraint;
+
+// State of the mouse pick (one picked body at a time).
+// The body the pick joint holds, or null.
+extern kxRigidBody* pickedBody;
+// Joint of the next pick: false point-to-point, true six-degree-of-freedom;
+// flips after every successful pick.
+extern bool use6Dof;
+// Impulse clamp of the point-to-point pick joint.
+extern kxScalar mousePickClamping;
+// Far end of the pick ray, the world hit point and the eye-to-hit distance,
+// all as at the moment of picking.
+extern kxVector3 gOldPickingPos;
+extern kxVector3 gHitPos;
+extern kxScalar gOldPickingDist;
 
 // Bits of DemoApplication::m_modifierKeys.
 enum DemoModifierKeys
@@ -87,6 +102,8 @@ protected:
 public:
 	DemoApplication();
 
+	// Lets go of the picked body (removes and deletes the pick joint) and
+	// wakes it up.
 	virtual void removePickingConstraint();
 
 	virtual ~DemoApplication();
@@ -107,7 +124,10 @@ public:
 
 	virtual void clientResetScene();
 
+	// Creates the shape of shot bodies, once.
 	virtual void setShootBoxShape();
+	// Fires a body of the shoot box shape from the eye towards destination
+	// (world space) at the shoot speed; nothing without a world or a direction.
 	virtual void shootBox(const kxVector3& destination);
 
 	virtual void keyboardCallback(unsigned char key, int x, int y);
@@ -157,9 +177,14 @@ public:
 	// Far end (world space) of the view ray through window pixel (x, y).
 	kxVector3 getRayTo(int x, int y);
 
+	// A body with a default motion state at startTransform, added to the
+	// world, which it then belongs to (scene teardown deletes it). Mass 0
+	// makes it static. Null, and nothing created, without a world.
 	kxRigidBody* localCreateRigidBody(kxScalar mass, const kxTransform& startTransform, kxCollisionShape* shape);
 
-	// Draws every collision object for one pass: 0 lit, 1 shadow volumes, 2 darkened.
+	// Draws every collision object of the world (which must exist) for one
+	// pass: 0 lit, 1 shadow volumes, 2 darkened. Nothing solid while the
+	// debug mode has DRAW_WIREFRAME.
 	void renderscene(int pass);
 
 	void showProfileInfo(int& xOffset, int& yStart, int yIncr);
@@ -169,12 +194,20 @@ public:
 	void setOrthographicProjection();
 	void resetPerspectiveProjection();
 
-	// Installs another shape drawer, keeping the texturing switch.
+	// Installs another shape drawer (owned from now on), keeping the
+	// texturing switch and the hull caches the shapes point to.
 	void overrideGLShapeDrawer(GL_ShapeDrawer* shapeDrawer);
+	GL_ShapeDrawer* getShapeDrawer() { return m_shapeDrawer; }
 
 private:
 	void passDebugModeToWorld();
 	void writeWorldSnapshot();
+
+	// Casts the pick ray towards rayTo and holds the first movable body it
+	// hits with a joint anchored at the hit point.
+	void pickBody(const kxVector3& rayTo);
+	// Moves the pick joint's world anchor along with the pointer at (x, y).
+	void dragPickedBody(int x, int y);
 };
 
 #endif

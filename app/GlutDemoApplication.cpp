@@ -2,6 +2,11 @@
 
 #include <GL/glut.h>
 
+#include "dynamics/kxDynamicsWorld.h"
+#include "dynamics/kxMotionState.h"
+#include "dynamics/kxRigidBody.h"
+#include "dynamics/kxTypedConstraint.h"
+
 void GlutDemoApplication::updateModifierKeys()
 {
 	m_modifierKeys = 0;
@@ -53,4 +58,32 @@ void GlutDemoApplication::specialKeyboard(int key, int, int)
 
 void GlutDemoApplication::removeLastBody()
 {
+	if (!m_dynamicsWorld)
+		return;
+
+	// The newest rigid body other than object 0 (the ground the scenes rely
+	// on). Fluids are not rigid bodies: the fluid world keeps its own list
+	// of them, so they are never taken away behind its back.
+	const kxAlignedObjectArray<kxCollisionObject*>& objects = m_dynamicsWorld->getCollisionObjectArray();
+	kxRigidBody* body = nullptr;
+	for (int i = objects.size() - 1; i > 0 && !body; --i)
+		body = kxRigidBody::upcast(objects[i]);
+	if (!body)
+		return;
+
+	if (body == pickedBody)
+		removePickingConstraint();
+	for (int i = m_dynamicsWorld->getNumConstraints() - 1; i >= 0; --i)
+	{
+		kxTypedConstraint* constraint = m_dynamicsWorld->getConstraint(i);
+		if (&constraint->getRigidBodyA() == body || &constraint->getRigidBodyB() == body)
+		{
+			m_dynamicsWorld->removeConstraint(constraint);
+			delete constraint;
+		}
+	}
+
+	m_dynamicsWorld->removeRigidBody(body);
+	delete body->getMotionState();
+	delete body;
 }

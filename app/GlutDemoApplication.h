@@ -14,7 +14,10 @@ public:
 	void swapBuffers() override;
 	void updateModifierKeys() override;
 
-private:
+	// The End key: removes the newest rigid body except object 0 (the
+	// ground) from the world and deletes it with its motion state (its shape
+	// stays). A pick holding it is released first; joints attached to it are
+	// removed and deleted. Fluids are never removed.
 	void removeLastBody();
 };
 

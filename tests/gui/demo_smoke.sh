@@ -12,91 +12,16 @@ set -u
 
 demo=$1
 out=$2
+. "$(dirname "$0")/xvfb_session.sh"
+session_require_tools
 
-for tool in Xvfb xdotool import convert; do
-	if ! command -v "$tool" >/dev/null 2>&1; then
-		echo "SKIP: '$tool' is not installed (needs the xvfb, xdotool and imagemagick packages)"
-		exit 77
-	fi
-done
-
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/display "$out"/demo.log "$out"/xvfb.log
-: >"$out/demo.log"
-
-xvfb_pid=
-demo_pid=
-
-stop() {
-	if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then
-		kill "$demo_pid" 2>/dev/null
-		wait "$demo_pid" 2>/dev/null
-	fi
-	if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-		kill "$xvfb_pid" 2>/dev/null
-		wait "$xvfb_pid" 2>/dev/null
-	fi
-}
-trap stop EXIT
-
-fail() {
-	echo "FAIL: $*"
-	echo "--- demo output ($out/demo.log) ---"
-	tail -n 20 "$out/demo.log"
-	exit 1
-}
-
-# Seconds since the epoch with fractions, for deadlines.
-now() { date +%s.%N; }
-before() { awk -v a="$(now)" -v b="$1" 'BEGIN { exit !(a < b) }'; }
-deadline() { awk -v a="$(now)" -v s="$1" 'BEGIN { printf "%.3f", a + s }'; }
-
-# A private server on a free display; it writes the display number to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" </dev/null >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-until_time=$(deadline 10)
-until grep -q '^[0-9][0-9]*$' "$out/display" 2>/dev/null; do
-	kill -0 "$xvfb_pid" 2>/dev/null || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
-	before "$until_time" || fail "Xvfb did not report a display within 10 s"
-	sleep 0.05
-done
-export DISPLAY=":$(cat "$out/display")"
-
-# 'q' ends the process without clean-up, leaving the GL driver's buffers
-# allocated: leak checking of a sanitizer build is off for this run.
-(cd "$out" && exec env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-	"$demo" </dev/null >"$out/demo.log" 2>&1) &
-demo_pid=$!
-
-window=
-until_time=$(deadline 20)
-while [ -z "$window" ]; do
-	kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window appeared"
-	before "$until_time" || fail "no window titled 'Quokka Physics Demo. ...' within 20 s"
-	window=$(xdotool search --onlyvisible --name '^Quokka Physics Demo\. ' 2>/dev/null | head -n 1)
-	[ -n "$window" ] || sleep 0.1
-done
-
+session_start "$demo"
 geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry" | grep -q 'Geometry: 640x480' || fail "window geometry is not 640x480: $geometry"
 grep -q 'no stencil buffer' "$out/demo.log" && fail "the window has no stencil buffer"
 
-xdotool mousemove --window "$window" 320 240
-xdotool windowfocus --sync "$window"
-
-shot=0
-capture() {
-	shot=$((shot + 1))
-	last_shot="$out/$(printf '%02d' "$shot")-$1.png"
-	import -window "$window" "$last_shot" || fail "screen capture failed"
-}
 # Red channel (0..255) of one pixel of the last capture.
 pixel() { convert "$last_shot" -format "%[fx:int(255*p{$1,$2}.r+0.5)]" info:; }
-# Number of pixels of the last capture inside WxH+X+Y whose channels are all at least 240.
-bright_pixels() {
-	convert "$last_shot" -crop "$1" +repage -channel RGB -threshold 94% -separate -evaluate-sequence min \
-		-format '%[fx:int(mean*w*h+0.5)]' info:
-}
 near() { [ "$1" -ge $(($2 - $3)) ] && [ "$1" -le $(($2 + $3)) ]; }
 
 # The window is mapped before its first frame: poll until the top-right
@@ -112,6 +37,12 @@ while :; do
 done
 size=$(convert "$last_shot" -format '%wx%h' info:)
 [ "$size" = 640x480 ] || fail "capture is $size, not 640x480"
+
+# Number of pixels of the last capture inside WxH+X+Y whose channels are all at least 240.
+bright_pixels() {
+	convert "$last_shot" -crop "$1" +repage -channel RGB -threshold 94% -separate -evaluate-sequence min \
+		-format '%[fx:int(mean*w*h+0.5)]' info:
+}
 
 has_world=0
 grep -q '^current_demo = ' "$out/demo.log" && has_world=1
@@ -148,16 +79,6 @@ else
 	xdotool key h
 fi
 
-xdotool key q
-until_time=$(deadline 10)
-while kill -0 "$demo_pid" 2>/dev/null; do
-	before "$until_time" || fail "the demo did not end within 10 s of 'q'"
-	sleep 0.05
-done
-wait "$demo_pid"
-status=$?
-demo_pid=
-[ "$status" = 0 ] || fail "exit status $status after 'q', expected 0"
-
+session_quit
 echo "PASS: window, clear colour, keys and exit checked (captures in $out)"
 exit 0
