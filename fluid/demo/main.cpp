@@ -1,30 +1,13 @@
-#include <GL/gl.h>
-
-#include "app/GlutDemoApplication.h"
+#include "app/GLDebugDrawer.h"
 #include "app/GlutStuff.h"
-
-// The framework on its own: no physics world; every frame clears the window
-// and runs the framework's render passes.
-class EmptyDemo : public GlutDemoApplication
-{
-public:
-	void initPhysics() override {}
-
-	void clientMoveAndDisplay() override { displayCallback(); }
-
-	void displayCallback() override
-	{
-		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-		renderme();
-		glFlush();
-		swapBuffers();
-	}
-};
+#include "fluid/demo/HfFluidDemo.h"
+#include "fluid/kxHfFluidRigidDynamicsWorld.h"
 
 int main(int argc, char** argv)
 {
-	EmptyDemo* demo = new EmptyDemo;
+	HfFluidDemo* demo = new HfFluidDemo;
 	demo->initPhysics();
+	demo->getDynamicsWorld()->setDebugDrawer(&gDebugDrawer);
 	glutmain(argc, argv, 640, 480, gDemoWindowTitle, demo);
 	delete demo;
 	return 0;

@@ -1,0 +1,232 @@
+#include "fluid/kxHfFluidSceneHost.h"
+
+#include <cstdio>
+
+#include "collision/kxAxisSweep3.h"
+#include "collision/kxBoxShape.h"
+#include "collision/kxCollisionDispatcher.h"
+#include "collision/kxGjkPairDetector.h"
+#include "collision/kxOverlappingPairCache.h"
+#include "dynamics/kxDefaultMotionState.h"
+#include "dynamics/kxRigidBody.h"
+#include "dynamics/kxSequentialImpulseConstraintSolver.h"
+#include "dynamics/kxTypedConstraint.h"
+#include "fluid/kxHfFluid.h"
+#include "fluid/kxHfFluidRigidCollisionConfiguration.h"
+#include "fluid/kxHfFluidRigidDynamicsWorld.h"
+#include "fluid/kxHfFluidScenes.h"
+
+namespace
+{
+const kxScalar kGroundHalfExtentXZ = kxScalar(200);
+const kxScalar kGroundHalfHeight = kxScalar(1.5);
+const kxScalar kGroundCentreY = kxScalar(-12);
+
+// Broadphase: the world box and the number of proxies it can hold.
+const kxScalar kWorldHalfSize = kxScalar(1000);
+const unsigned short kMaxProxies = 32766;
+
+const kxScalar kGravityY = kxScalar(-10);
+}  // namespace
+
+kxHfFluidSceneHost::kxHfFluidSceneHost()
+	: m_broadphase(nullptr),
+	  m_dispatcher(nullptr),
+	  m_solver(nullptr),
+	  m_collisionConfiguration(nullptr),
+	  m_hfFluidWorld(nullptr)
+{
+}
+
+kxHfFluidSceneHost::~kxHfFluidSceneHost()
+{
+	destroyPhysics();
+}
+
+void kxHfFluidSceneHost::startScenes()
+{
+	createPhysics();
+	createGround();
+	resetScene();
+}
+
+void kxHfFluidSceneHost::resetScene()
+{
+	resetBodiesToStart();
+	removeSceneObjects();
+	enterCurrentScene();
+}
+
+void kxHfFluidSceneHost::stepCurrentScene()
+{
+	if (!m_hfFluidWorld)
+		return;
+	const kxHfFluidSceneFunction script = demo_run_functions[current_demo];
+	if (script)
+		script(this);
+	// Variable stepping with the frame time as step: exactly one internal
+	// step of 1/60 s per frame.
+	m_hfFluidWorld->stepSimulation(kHfFluidFrameTimeStep, 0, kHfFluidFrameTimeStep);
+}
+
+void kxHfFluidSceneHost::createPhysics()
+{
+	m_collisionShapes.push_back(new kxBoxShape(kxVector3(kGroundHalfExtentXZ, kGroundHalfHeight, kGroundHalfExtentXZ)));
+
+	m_collisionConfiguration = new kxHfFluidRigidCollisionConfiguration(kxDefaultCollisionConstructionInfo());
+	m_dispatcher = new kxCollisionDispatcher(m_collisionConfiguration);
+	m_broadphase = new kxAxisSweep3(kxVector3(-kWorldHalfSize, -kWorldHalfSize, -kWorldHalfSize),
+									kxVector3(kWorldHalfSize, kWorldHalfSize, kWorldHalfSize), kMaxProxies);
+	m_solver = new kxSequentialImpulseConstraintSolver;
+	m_hfFluidWorld = new kxHfFluidRigidDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_collisionConfiguration);
+	m_hfFluidWorld->setGravity(kxVector3(0, kGravityY, 0));
+}
+
+void kxHfFluidSceneHost::createGround()
+{
+	kxTransform groundTransform;
+	groundTransform.setIdentity();
+	groundTransform.setOrigin(kxVector3(0, kGroundCentreY, 0));
+	localCreateRigidBody(kxScalar(0), groundTransform, m_collisionShapes[0]);
+}
+
+void kxHfFluidSceneHost::resetBodiesToStart()
+{
+	gNumDeepPenetrationChecks = 0;
+	gNumGjkChecks = 0;
+	gNumClampedCcdMotions = 0;
+	if (!m_hfFluidWorld)
+		return;
+
+	for (int i = 0; i < m_hfFluidWorld->getNumConstraints(); i++)
+		m_hfFluidWorld->getConstraint(i)->setEnabled(true);
+
+	kxDispatcher* dispatcher = m_hfFluidWorld->getDispatcher();
+	kxOverlappingPairCache* pairCache = m_hfFluidWorld->getBroadphase()->getOverlappingPairCache();
+	// A copy: the loop must not depend on the world's own array.
+	kxAlignedObjectArray<kxCollisionObject*> objects = m_hfFluidWorld->getCollisionObjectArray();
+	for (int i = 0; i < objects.size(); i++)
+	{
+		kxRigidBody* body = kxRigidBody::upcast(objects[i]);
+		if (!body)
+			continue;
+		if (body->getMotionState())
+		{
+			kxDefaultMotionState* motionState = static_cast<kxDefaultMotionState*>(body->getMotionState());
+			motionState->m_graphicsWorldTrans = motionState->m_startWorldTrans;
+			body->setCenterOfMassTransform(motionState->m_graphicsWorldTrans);
+			body->setInterpolationWorldTransform(motionState->m_startWorldTrans);
+			body->forceActivationState(ACTIVE);
+			body->activate();
+			body->setDeactivationTime(kxScalar(0));
+		}
+		if (pairCache && body->getBroadphaseHandle())
+			pairCache->cleanProxyFromPairs(body->getBroadphaseHandle(), dispatcher);
+		if (!body->isStaticObject())
+		{
+			body->setLinearVelocity(kxVector3(0, 0, 0));
+			body->setAngularVelocity(kxVector3(0, 0, 0));
+		}
+	}
+	m_hfFluidWorld->getBroadphase()->resetPool(dispatcher);
+	m_solver->reset();
+}
+
+void kxHfFluidSceneHost::removeSceneObjects()
+{
+	if (!m_hfFluidWorld)
+		return;
+	// Joints first: a joint may hold any of the bodies deleted below.
+	deleteConstraints();
+	for (int i = m_hfFluidWorld->getNumCollisionObjects() - 1; i >= 1; i--)
+		deleteObject(i);
+}
+
+void kxHfFluidSceneHost::enterCurrentScene()
+{
+	if (!m_hfFluidWorld)
+		return;
+	printf("current_demo = %u\n", current_demo);
+	setSceneCamera(g_azi_array[current_demo], g_ele_array[current_demo], g_cameraDistance_array[current_demo]);
+	demo_init_functions[current_demo](this);
+}
+
+void kxHfFluidSceneHost::destroyPhysics()
+{
+	if (m_hfFluidWorld)
+	{
+		deleteConstraints();
+		for (int i = m_hfFluidWorld->getNumCollisionObjects() - 1; i >= 0; i--)
+			deleteObject(i);
+	}
+
+	for (int i = 0; i < m_collisionShapes.size(); i++)
+	{
+		delete m_collisionShapes[i];
+		m_collisionShapes[i] = nullptr;
+	}
+	m_collisionShapes.clear();
+
+	delete m_hfFluidWorld;
+	m_hfFluidWorld = nullptr;
+	delete m_solver;
+	m_solver = nullptr;
+	delete m_broadphase;
+	m_broadphase = nullptr;
+	delete m_dispatcher;
+	m_dispatcher = nullptr;
+	delete m_collisionConfiguration;
+	m_collisionConfiguration = nullptr;
+}
+
+void kxHfFluidSceneHost::createStack(kxCollisionShape* boxShape, kxScalar halfSize, int count, kxScalar z)
+{
+	kxTransform transform;
+	transform.setIdentity();
+	for (int i = 0; i < count; i++)
+		for (int j = 0; j < count - i; j++)
+		{
+			// Level i holds count - i cubes side by side, shifted by half a
+			// cube against the level below.
+			transform.setOrigin(kxVector3(halfSize + halfSize * kxScalar(i - count) + kxScalar(2) * halfSize * kxScalar(j),
+										  halfSize + kxScalar(2) * halfSize * kxScalar(i), z));
+			localCreateRigidBody(kxScalar(1), transform, boxShape);
+		}
+}
+
+kxRigidBody* kxHfFluidSceneHost::localCreateRigidBody(kxScalar mass, const kxTransform& startTransform,
+													   kxCollisionShape* shape)
+{
+	kxVector3 localInertia(0, 0, 0);
+	if (mass != kxScalar(0))
+		shape->calculateLocalInertia(mass, localInertia);
+
+	kxDefaultMotionState* motionState = new kxDefaultMotionState(startTransform);
+	kxRigidBody* body = new kxRigidBody(kxRigidBodyConstructionInfo(mass, motionState, shape, localInertia));
+	body->setContactProcessingThreshold(KX_LARGE_FLOAT);
+	m_hfFluidWorld->addRigidBody(body);
+	return body;
+}
+
+void kxHfFluidSceneHost::deleteConstraints()
+{
+	while (m_hfFluidWorld->getNumConstraints() > 0)
+	{
+		kxTypedConstraint* constraint = m_hfFluidWorld->getConstraint(m_hfFluidWorld->getNumConstraints() - 1);
+		m_hfFluidWorld->removeConstraint(constraint);
+		delete constraint;
+	}
+}
+
+void kxHfFluidSceneHost::deleteObject(int index)
+{
+	kxCollisionObject* object = m_hfFluidWorld->getCollisionObjectArray()[index];
+	kxRigidBody* body = kxRigidBody::upcast(object);
+	if (body && body->getMotionState())
+		delete body->getMotionState();
+	if (object->getInternalType() == kxCollisionObject::CO_HF_FLUID)
+		m_hfFluidWorld->removeHfFluid(static_cast<kxHfFluid*>(object));
+	else
+		m_hfFluidWorld->removeCollisionObject(object);
+	delete object;
+}

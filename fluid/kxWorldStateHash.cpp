@@ -1,0 +1,50 @@
+#include "fluid/kxWorldStateHash.h"
+
+#include <cstdint>
+
+#include "dynamics/kxRigidBody.h"
+#include "fluid/kxHfFluid.h"
+#include "fluid/kxHfFluidRigidDynamicsWorld.h"
+
+namespace
+{
+const uint32_t kFnvOffsetBasis = 2166136261u;
+const uint32_t kFnvPrime = 16777619u;
+
+void hashBytes(uint32_t& hash, const void* data, size_t size)
+{
+	const unsigned char* bytes = static_cast<const unsigned char*>(data);
+	for (size_t b = 0; b < size; b++)
+		hash = (hash ^ bytes[b]) * kFnvPrime;
+}
+
+void hashVector(uint32_t& hash, const kxVector3& v)
+{
+	// The three geometric components only: the fourth is not part of the state.
+	const kxScalar xyz[3] = {v.x(), v.y(), v.z()};
+	hashBytes(hash, xyz, sizeof(xyz));
+}
+}  // namespace
+
+unsigned int kxHashWorldState(const kxHfFluidRigidDynamicsWorld& world)
+{
+	uint32_t hash = kFnvOffsetBasis;
+	const kxAlignedObjectArray<kxCollisionObject*>& objects = world.getCollisionObjectArray();
+	for (int i = 0; i < objects.size(); i++)
+	{
+		const kxRigidBody* body = kxRigidBody::upcast(objects[i]);
+		if (!body)
+			continue;
+		const kxTransform& transform = body->getWorldTransform();
+		hashVector(hash, transform.getOrigin());
+		for (int row = 0; row < 3; row++)
+			hashVector(hash, transform.getBasis()[row]);
+	}
+	const kxAlignedObjectArray<kxHfFluid*>& fluids = world.getHfFluids();
+	for (int f = 0; f < fluids.size(); f++)
+	{
+		const uint32_t fluidHash = fluids[f]->hashState();
+		hashBytes(hash, &fluidHash, sizeof(fluidHash));
+	}
+	return hash;
+}

@@ -1,0 +1,141 @@
+# Helpers for driving the demo in a private X server; sourced by the GUI
+# tests and the screenshot script. The caller sets $out (directory for logs
+# and captures) before calling session_start.
+#
+#   session_require_tools    exit 77 unless Xvfb, xdotool and ImageMagick exist
+#   session_start DEMO       private Xvfb, then DEMO started in $out with its
+#                            output in $out/demo.log; sets $window
+#   capture NAME             $out/NN-NAME.png of the window; sets $last_shot
+#   wait_for_log PATTERN N S wait until PATTERN occurs N times in the log
+#   key KEY...               send keys to the window
+#   session_quit             'q', wait for the end, fail unless status 0
+# Everything started here is stopped on exit.
+
+xvfb_pid=
+demo_pid=
+window=
+shot=0
+last_shot=
+
+session_require_tools() {
+	for tool in Xvfb xdotool import convert compare; do
+		if ! command -v "$tool" >/dev/null 2>&1; then
+			echo "SKIP: '$tool' is not installed (needs the xvfb, xdotool and imagemagick packages)"
+			exit 77
+		fi
+	done
+}
+
+session_stop() {
+	if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then
+		kill "$demo_pid" 2>/dev/null
+		wait "$demo_pid" 2>/dev/null
+	fi
+	if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+		kill "$xvfb_pid" 2>/dev/null
+		wait "$xvfb_pid" 2>/dev/null
+	fi
+}
+trap session_stop EXIT
+
+fail() {
+	echo "FAIL: $*"
+	echo "--- demo output ($out/demo.log, last lines) ---"
+	tail -n 20 "$out/demo.log"
+	exit 1
+}
+
+# Seconds since the epoch with fractions, for deadlines.
+now() { date +%s.%N; }
+before() { awk -v a="$(now)" -v b="$1" 'BEGIN { exit !(a < b) }'; }
+deadline() { awk -v a="$(now)" -v s="$1" 'BEGIN { printf "%.3f", a + s }'; }
+
+session_start() {
+	# The demo runs in $out: make its path absolute first.
+	local demo
+	demo="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+	mkdir -p "$out"
+	rm -f "$out"/*.png "$out"/display "$out"/xvfb.log
+	: >"$out/demo.log"
+
+	# Servers started at the same moment by parallel tests can collide on a
+	# display number; a server that gives up at once is started again.
+	local attempt until_time
+	for attempt in 1 2 3; do
+		: >"$out/display"
+		Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" </dev/null >"$out/xvfb.log" 2>&1 &
+		xvfb_pid=$!
+		until_time=$(deadline 10)
+		until grep -q '^[0-9][0-9]*$' "$out/display" 2>/dev/null; do
+			kill -0 "$xvfb_pid" 2>/dev/null || break
+			before "$until_time" || fail "Xvfb did not report a display within 10 s"
+			sleep 0.05
+		done
+		grep -q '^[0-9][0-9]*$' "$out/display" && break
+		echo "Xvfb ended at start (attempt $attempt):"
+		cat "$out/xvfb.log"
+		xvfb_pid=
+		[ "$attempt" = 3 ] && fail "Xvfb did not start"
+		sleep 0.5
+	done
+	export DISPLAY=":$(cat "$out/display")"
+
+	# 'q' ends the process without clean-up: leak checking of a sanitizer
+	# build is off for this run.
+	(cd "$out" && exec env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+		"$demo" </dev/null >"$out/demo.log" 2>&1) &
+	demo_pid=$!
+
+	until_time=$(deadline 30)
+	while [ -z "$window" ]; do
+		kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window appeared"
+		before "$until_time" || fail "no window titled 'Quokka Physics Demo. ...' within 30 s"
+		window=$(xdotool search --onlyvisible --name '^Quokka Physics Demo\. ' 2>/dev/null | head -n 1)
+		[ -n "$window" ] || sleep 0.1
+	done
+	xdotool mousemove --window "$window" 320 240
+	xdotool windowfocus --sync "$window"
+}
+
+key() {
+	xdotool key "$@"
+}
+
+capture() {
+	shot=$((shot + 1))
+	last_shot="$out/$(printf '%02d' "$shot")-$1.png"
+	import -window "$window" "$last_shot" || fail "screen capture failed"
+}
+
+# Number of lines of the log matching the extended regular expression.
+log_count() { grep -cE "$1" "$out/demo.log"; }
+
+# wait_for_log PATTERN COUNT SECONDS
+wait_for_log() {
+	local until_time
+	until_time=$(deadline "$3")
+	while [ "$(log_count "$1")" -lt "$2" ]; do
+		kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended while waiting for '$1'"
+		before "$until_time" || fail "'$1' did not appear $2 times within $3 s (found $(log_count "$1"))"
+		sleep 0.05
+	done
+}
+
+# Number of pixels in which two captures differ by more than 2% in a channel.
+pixels_differing() {
+	compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | sed 's/ .*//'
+}
+
+session_quit() {
+	key q
+	local until_time
+	until_time=$(deadline 10)
+	while kill -0 "$demo_pid" 2>/dev/null; do
+		before "$until_time" || fail "the demo did not end within 10 s of 'q'"
+		sleep 0.05
+	done
+	wait "$demo_pid"
+	local status=$?
+	demo_pid=
+	[ "$status" = 0 ] || fail "exit status $status after 'q', expected 0"
+}
