@@ -12,6 +12,7 @@
 #include "collision/kxCollisionShape.h"
 #include "collision/kxGjkPairDetector.h"
 #include "collision/kxOverlappingPairCache.h"
+#include "dynamics/kxResetBodiesToStart.h"
 #include "dynamics/kxConstraintSolver.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
@@ -650,48 +651,7 @@ void DemoApplication::resetPerspectiveProjection()
 void DemoApplication::clientResetScene()
 {
 	removePickingConstraint();
-
-	gNumDeepPenetrationChecks = 0;
-	gNumGjkChecks = 0;
-	gNumClampedCcdMotions = 0;
-
-	if (!m_dynamicsWorld)
-		return;
-
-	for (int i = 0; i < m_dynamicsWorld->getNumConstraints(); ++i)
-		m_dynamicsWorld->getConstraint(i)->setEnabled(true);
-
-	kxOverlappingPairCache* pairCache = m_dynamicsWorld->getBroadphase()->getOverlappingPairCache();
-	kxDispatcher* dispatcher = m_dynamicsWorld->getDispatcher();
-	// A copy: resetting must not depend on the world keeping its order.
-	kxAlignedObjectArray<kxCollisionObject*> objects = m_dynamicsWorld->getCollisionObjectArray();
-	for (int i = 0; i < objects.size(); ++i)
-	{
-		kxRigidBody* body = kxRigidBody::upcast(objects[i]);
-		if (!body)
-			continue;
-		// Bodies of the framework carry default motion states (localCreateRigidBody).
-		if (body->getMotionState())
-		{
-			kxDefaultMotionState* motionState = static_cast<kxDefaultMotionState*>(body->getMotionState());
-			motionState->m_graphicsWorldTrans = motionState->m_startWorldTrans;
-			body->setCenterOfMassTransform(motionState->m_graphicsWorldTrans);
-			body->setInterpolationWorldTransform(motionState->m_startWorldTrans);
-			body->forceActivationState(ACTIVE);
-			body->activate();
-			body->setDeactivationTime(0);
-		}
-		if (pairCache && body->getBroadphaseHandle())
-			pairCache->cleanProxyFromPairs(body->getBroadphaseHandle(), dispatcher);
-		if (!body->isStaticObject())
-		{
-			body->setLinearVelocity(kxVector3(0, 0, 0));
-			body->setAngularVelocity(kxVector3(0, 0, 0));
-		}
-	}
-
-	m_dynamicsWorld->getBroadphase()->resetPool(dispatcher);
-	m_dynamicsWorld->getConstraintSolver()->reset();
+	kxResetBodiesToStart(m_dynamicsWorld);
 }
 
 void DemoApplication::renderscene(int pass)

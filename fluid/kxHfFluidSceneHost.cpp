@@ -7,6 +7,7 @@
 #include "collision/kxCollisionDispatcher.h"
 #include "collision/kxGjkPairDetector.h"
 #include "collision/kxOverlappingPairCache.h"
+#include "dynamics/kxResetBodiesToStart.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxRigidBody.h"
 #include "dynamics/kxSequentialImpulseConstraintSolver.h"
@@ -92,44 +93,7 @@ void kxHfFluidSceneHost::createGround()
 
 void kxHfFluidSceneHost::resetBodiesToStart()
 {
-	gNumDeepPenetrationChecks = 0;
-	gNumGjkChecks = 0;
-	gNumClampedCcdMotions = 0;
-	if (!m_hfFluidWorld)
-		return;
-
-	for (int i = 0; i < m_hfFluidWorld->getNumConstraints(); i++)
-		m_hfFluidWorld->getConstraint(i)->setEnabled(true);
-
-	kxDispatcher* dispatcher = m_hfFluidWorld->getDispatcher();
-	kxOverlappingPairCache* pairCache = m_hfFluidWorld->getBroadphase()->getOverlappingPairCache();
-	// A copy: the loop must not depend on the world's own array.
-	kxAlignedObjectArray<kxCollisionObject*> objects = m_hfFluidWorld->getCollisionObjectArray();
-	for (int i = 0; i < objects.size(); i++)
-	{
-		kxRigidBody* body = kxRigidBody::upcast(objects[i]);
-		if (!body)
-			continue;
-		if (body->getMotionState())
-		{
-			kxDefaultMotionState* motionState = static_cast<kxDefaultMotionState*>(body->getMotionState());
-			motionState->m_graphicsWorldTrans = motionState->m_startWorldTrans;
-			body->setCenterOfMassTransform(motionState->m_graphicsWorldTrans);
-			body->setInterpolationWorldTransform(motionState->m_startWorldTrans);
-			body->forceActivationState(ACTIVE);
-			body->activate();
-			body->setDeactivationTime(kxScalar(0));
-		}
-		if (pairCache && body->getBroadphaseHandle())
-			pairCache->cleanProxyFromPairs(body->getBroadphaseHandle(), dispatcher);
-		if (!body->isStaticObject())
-		{
-			body->setLinearVelocity(kxVector3(0, 0, 0));
-			body->setAngularVelocity(kxVector3(0, 0, 0));
-		}
-	}
-	m_hfFluidWorld->getBroadphase()->resetPool(dispatcher);
-	m_solver->reset();
+	kxResetBodiesToStart(m_hfFluidWorld);
 }
 
 void kxHfFluidSceneHost::removeSceneObjects()
