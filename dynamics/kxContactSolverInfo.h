@@ -40,6 +40,8 @@ struct kxContactSolverInfoData
 	// Non-zero: penetration deeper than the threshold is corrected through
 	// separate position-correction velocities, not through the velocity rows.
 	int m_splitImpulse;
+	// Contact distance (m, negative = penetration) below which split
+	// correction takes over.
 	kxScalar m_splitImpulsePenetrationThreshold;
 	// Added to every contact distance (m).
 	kxScalar m_linearSlop;

@@ -1,5 +1,7 @@
 #include "dynamics/kxSequentialImpulseConstraintSolver.h"
 
+#include <limits>
+
 #include "collision/kxPersistentManifold.h"
 #include "dynamics/kxContactSolverInfo.h"
 #include "dynamics/kxRigidBody.h"
@@ -11,6 +13,8 @@ namespace
 {
 // Upper bound of contact and (before the iterations replace it) friction rows.
 const kxScalar kUnboundedImpulse = kxScalar(1e10);
+// No upper clamp at all: contact rows only keep their impulse from going negative.
+const kxScalar kNoUpperLimit = std::numeric_limits<kxScalar>::infinity();
 
 // Multiplier and increment of the row-order random sequence.
 const unsigned int kRandMultiplier = 1664525u;
@@ -26,6 +30,92 @@ void applyAnisotropicFriction(const kxCollisionObject* colObj, kxVector3& fricti
 	kxVector3 loc_lateral = frictionDirection * basis;  // B^T d
 	loc_lateral *= colObj->getAnisotropicFriction();
 	frictionDirection = basis * loc_lateral;
+}
+
+// World inverse inertia x angular Jacobian x angular factor: the angular
+// velocity change of a body per unit row impulse. Zero for an object that is
+// not a rigid body.
+kxVector3 rowAngularComponent(const kxRigidBody* body, const kxVector3& angularJacobian)
+{
+	if (!body)
+		return kxVector3(kxScalar(0), kxScalar(0), kxScalar(0));
+	return body->getInvInertiaTensorWorld() * angularJacobian * body->getAngularFactor();
+}
+
+// Effective inverse mass of a contact or friction row along axis, given the
+// row's angular components: m^-1 + axis . ((I^-1 (r x axis)) x r) for each
+// rigid body of the pair (an object that is not one adds nothing).
+kxScalar contactRowInverseMass(const kxSolverConstraint& row, const kxVector3& axis, const kxRigidBody* rb0,
+                               const kxRigidBody* rb1, const kxVector3& rel_pos1, const kxVector3& rel_pos2)
+{
+	kxScalar denom0 = kxScalar(0);
+	kxScalar denom1 = kxScalar(0);
+	if (rb0)
+		denom0 = rb0->getInvMass() + axis.dot(row.m_angularComponentA.cross(rel_pos1));
+	if (rb1)
+		denom1 = rb1->getInvMass() + axis.dot((-row.m_angularComponentB).cross(rel_pos2));
+	return denom0 + denom1;
+}
+
+// Applies a contact or friction row's starting impulse at once: along the
+// row's axis on A, against it on B.
+void applyStartingImpulse(const kxSolverConstraint& row, kxRigidBody* rb0, kxRigidBody* rb1)
+{
+	if (rb0)
+		rb0->internalApplyImpulse(row.m_contactNormal * rb0->internalGetInvMass(), row.m_angularComponentA,
+		                          row.m_appliedImpulse);
+	if (rb1)
+		rb1->internalApplyImpulse(row.m_contactNormal * rb1->internalGetInvMass(), -row.m_angularComponentB,
+		                          -row.m_appliedImpulse);
+}
+
+// Unclamped impulse change of one projected Gauss-Seidel update: the row's
+// target less the mixing of what it has accumulated, less what the bodies'
+// velocity changes (linA, angA on A; linB, angB on B) already achieve along
+// the row, scaled by the row's effective mass.
+kxScalar rowImpulseChange(const kxSolverConstraint& c, kxScalar target, kxScalar accumulated, const kxVector3& linA,
+                          const kxVector3& angA, const kxVector3& linB, const kxVector3& angB)
+{
+	kxScalar deltaImpulse = target - accumulated * c.m_cfm;
+	const kxScalar deltaVel1Dotn = c.m_contactNormal.dot(linA) + c.m_relpos1CrossNormal.dot(angA);
+	const kxScalar deltaVel2Dotn = -c.m_contactNormal.dot(linB) + c.m_relpos2CrossNormal.dot(angB);
+	deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
+	deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
+	return deltaImpulse;
+}
+
+// Adds deltaImpulse to the accumulated impulse, keeping the sum within
+// [lower, upper]; returns the change actually made.
+kxScalar accumulateClamped(kxScalar& accumulated, kxScalar deltaImpulse, kxScalar lower, kxScalar upper)
+{
+	const kxScalar sum = accumulated + deltaImpulse;
+	if (sum < lower)
+	{
+		deltaImpulse = lower - accumulated;
+		accumulated = lower;
+	}
+	else if (sum > upper)
+	{
+		deltaImpulse = upper - accumulated;
+		accumulated = upper;
+	}
+	else
+	{
+		accumulated = sum;
+	}
+	return deltaImpulse;
+}
+
+// One velocity update of a row with the given bounds on its impulse.
+void resolveVelocityRow(kxRigidBody& bodyA, kxRigidBody& bodyB, kxSolverConstraint& c, kxScalar upperLimit)
+{
+	const kxScalar change =
+		rowImpulseChange(c, c.m_rhs, c.m_appliedImpulse, bodyA.internalGetDeltaLinearVelocity(),
+		                 bodyA.internalGetDeltaAngularVelocity(), bodyB.internalGetDeltaLinearVelocity(),
+		                 bodyB.internalGetDeltaAngularVelocity());
+	const kxScalar deltaImpulse = accumulateClamped(c.m_appliedImpulse, change, c.m_lowerLimit, upperLimit);
+	bodyA.internalApplyImpulse(c.m_contactNormal * bodyA.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
+	bodyB.internalApplyImpulse(-c.m_contactNormal * bodyB.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
 }
 
 // Position-correction counterpart of internalApplyImpulse: the change goes
@@ -123,57 +213,14 @@ kxScalar kxSequentialImpulseConstraintSolver::restitutionCurve(kxScalar rel_vel,
 void kxSequentialImpulseConstraintSolver::resolveSingleConstraintRowGeneric(kxRigidBody& bodyA, kxRigidBody& bodyB,
                                                                             kxSolverConstraint& c)
 {
-	kxScalar deltaImpulse = c.m_rhs - c.m_appliedImpulse * c.m_cfm;
-	const kxScalar deltaVel1Dotn = c.m_contactNormal.dot(bodyA.internalGetDeltaLinearVelocity()) +
-	                               c.m_relpos1CrossNormal.dot(bodyA.internalGetDeltaAngularVelocity());
-	const kxScalar deltaVel2Dotn = -c.m_contactNormal.dot(bodyB.internalGetDeltaLinearVelocity()) +
-	                               c.m_relpos2CrossNormal.dot(bodyB.internalGetDeltaAngularVelocity());
-	deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
-	deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-
-	const kxScalar sum = c.m_appliedImpulse + deltaImpulse;
-	if (sum < c.m_lowerLimit)
-	{
-		deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-		c.m_appliedImpulse = c.m_lowerLimit;
-	}
-	else if (sum > c.m_upperLimit)
-	{
-		deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
-		c.m_appliedImpulse = c.m_upperLimit;
-	}
-	else
-	{
-		c.m_appliedImpulse = sum;
-	}
-	bodyA.internalApplyImpulse(c.m_contactNormal * bodyA.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
-	bodyB.internalApplyImpulse(-c.m_contactNormal * bodyB.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
+	resolveVelocityRow(bodyA, bodyB, c, c.m_upperLimit);
 }
 
 void kxSequentialImpulseConstraintSolver::resolveSingleConstraintRowLowerLimit(kxRigidBody& bodyA,
                                                                                kxRigidBody& bodyB,
                                                                                kxSolverConstraint& c)
 {
-	kxScalar deltaImpulse = c.m_rhs - c.m_appliedImpulse * c.m_cfm;
-	const kxScalar deltaVel1Dotn = c.m_contactNormal.dot(bodyA.internalGetDeltaLinearVelocity()) +
-	                               c.m_relpos1CrossNormal.dot(bodyA.internalGetDeltaAngularVelocity());
-	const kxScalar deltaVel2Dotn = -c.m_contactNormal.dot(bodyB.internalGetDeltaLinearVelocity()) +
-	                               c.m_relpos2CrossNormal.dot(bodyB.internalGetDeltaAngularVelocity());
-	deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
-	deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-
-	const kxScalar sum = c.m_appliedImpulse + deltaImpulse;
-	if (sum < c.m_lowerLimit)
-	{
-		deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-		c.m_appliedImpulse = c.m_lowerLimit;
-	}
-	else
-	{
-		c.m_appliedImpulse = sum;
-	}
-	bodyA.internalApplyImpulse(c.m_contactNormal * bodyA.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
-	bodyB.internalApplyImpulse(-c.m_contactNormal * bodyB.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
+	resolveVelocityRow(bodyA, bodyB, c, kNoUpperLimit);
 }
 
 void kxSequentialImpulseConstraintSolver::resolveSplitPenetrationImpulseCacheFriendly(
@@ -185,24 +232,10 @@ void kxSequentialImpulseConstraintSolver::resolveSplitPenetrationImpulseCacheFri
 	// The push impulse accumulates in the row; the row itself is otherwise unchanged.
 	kxSolverConstraint& c = const_cast<kxSolverConstraint&>(constContact);
 
-	kxScalar deltaImpulse = c.m_rhsPenetration - c.m_appliedPushImpulse * c.m_cfm;
-	const kxScalar deltaVel1Dotn = c.m_contactNormal.dot(bodyA.internalGetPushVelocity()) +
-	                               c.m_relpos1CrossNormal.dot(bodyA.internalGetTurnVelocity());
-	const kxScalar deltaVel2Dotn = -c.m_contactNormal.dot(bodyB.internalGetPushVelocity()) +
-	                               c.m_relpos2CrossNormal.dot(bodyB.internalGetTurnVelocity());
-	deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
-	deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-
-	const kxScalar sum = c.m_appliedPushImpulse + deltaImpulse;
-	if (sum < c.m_lowerLimit)
-	{
-		deltaImpulse = c.m_lowerLimit - c.m_appliedPushImpulse;
-		c.m_appliedPushImpulse = c.m_lowerLimit;
-	}
-	else
-	{
-		c.m_appliedPushImpulse = sum;
-	}
+	const kxScalar change =
+		rowImpulseChange(c, c.m_rhsPenetration, c.m_appliedPushImpulse, bodyA.internalGetPushVelocity(),
+		                 bodyA.internalGetTurnVelocity(), bodyB.internalGetPushVelocity(), bodyB.internalGetTurnVelocity());
+	const kxScalar deltaImpulse = accumulateClamped(c.m_appliedPushImpulse, change, c.m_lowerLimit, kNoUpperLimit);
 	applyPushImpulse(bodyA, c.m_contactNormal * bodyA.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
 	applyPushImpulse(bodyB, -c.m_contactNormal * bodyB.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
 }
@@ -213,9 +246,8 @@ void kxSequentialImpulseConstraintSolver::setupFrictionConstraint(
 	kxCollisionObject* colObj0, kxCollisionObject* colObj1, kxScalar relaxation, kxScalar desiredVelocity,
 	kxScalar cfmSlip)
 {
-	kxRigidBody* rb0 = kxRigidBody::upcast(colObj0);
-	kxRigidBody* rb1 = kxRigidBody::upcast(colObj1);
-	const kxVector3 zero(kxScalar(0), kxScalar(0), kxScalar(0));
+	const kxRigidBody* rb0 = kxRigidBody::upcast(colObj0);
+	const kxRigidBody* rb1 = kxRigidBody::upcast(colObj1);
 
 	solverConstraint.m_contactNormal = normalAxis;
 	solverConstraint.m_solverBodyA = solverBodyA;
@@ -226,20 +258,11 @@ void kxSequentialImpulseConstraintSolver::setupFrictionConstraint(
 	solverConstraint.m_appliedPushImpulse = kxScalar(0);
 
 	solverConstraint.m_relpos1CrossNormal = rel_pos1.cross(normalAxis);
-	solverConstraint.m_angularComponentA =
-		rb0 ? rb0->getInvInertiaTensorWorld() * solverConstraint.m_relpos1CrossNormal * rb0->getAngularFactor() : zero;
+	solverConstraint.m_angularComponentA = rowAngularComponent(rb0, solverConstraint.m_relpos1CrossNormal);
 	solverConstraint.m_relpos2CrossNormal = rel_pos2.cross(-normalAxis);
-	solverConstraint.m_angularComponentB =
-		rb1 ? rb1->getInvInertiaTensorWorld() * solverConstraint.m_relpos2CrossNormal * rb1->getAngularFactor() : zero;
-
-	// Effective inverse mass along the axis: m^-1 + axis . ((I^-1 (r x axis)) x r) per body.
-	kxScalar denom0 = kxScalar(0);
-	kxScalar denom1 = kxScalar(0);
-	if (rb0)
-		denom0 = rb0->getInvMass() + normalAxis.dot(solverConstraint.m_angularComponentA.cross(rel_pos1));
-	if (rb1)
-		denom1 = rb1->getInvMass() + normalAxis.dot((-solverConstraint.m_angularComponentB).cross(rel_pos2));
-	solverConstraint.m_jacDiagABInv = relaxation / (denom0 + denom1);
+	solverConstraint.m_angularComponentB = rowAngularComponent(rb1, solverConstraint.m_relpos2CrossNormal);
+	solverConstraint.m_jacDiagABInv =
+		relaxation / contactRowInverseMass(solverConstraint, normalAxis, rb0, rb1, rel_pos1, rel_pos2);
 
 	const kxScalar vrel = rowVelocity(solverConstraint, rb0, rb1);
 	solverConstraint.m_rhs = (desiredVelocity - vrel) * solverConstraint.m_jacDiagABInv;
@@ -278,19 +301,11 @@ void kxSequentialImpulseConstraintSolver::setupContactConstraint(kxSolverConstra
 	relaxation = kxScalar(1);
 
 	const kxVector3 torqueAxis0 = rel_pos1.cross(normal);
-	solverConstraint.m_angularComponentA =
-		rb0 ? rb0->getInvInertiaTensorWorld() * torqueAxis0 * rb0->getAngularFactor() : zero;
+	solverConstraint.m_angularComponentA = rowAngularComponent(rb0, torqueAxis0);
 	const kxVector3 torqueAxis1 = rel_pos2.cross(normal);
-	solverConstraint.m_angularComponentB =
-		rb1 ? rb1->getInvInertiaTensorWorld() * -torqueAxis1 * rb1->getAngularFactor() : zero;
-
-	kxScalar denom0 = kxScalar(0);
-	kxScalar denom1 = kxScalar(0);
-	if (rb0)
-		denom0 = rb0->getInvMass() + normal.dot(solverConstraint.m_angularComponentA.cross(rel_pos1));
-	if (rb1)
-		denom1 = rb1->getInvMass() + normal.dot((-solverConstraint.m_angularComponentB).cross(rel_pos2));
-	solverConstraint.m_jacDiagABInv = relaxation / (denom0 + denom1);
+	solverConstraint.m_angularComponentB = rowAngularComponent(rb1, -torqueAxis1);
+	solverConstraint.m_jacDiagABInv =
+		relaxation / contactRowInverseMass(solverConstraint, normal, rb0, rb1, rel_pos1, rel_pos2);
 
 	solverConstraint.m_contactNormal = normal;
 	solverConstraint.m_relpos1CrossNormal = torqueAxis0;
@@ -316,12 +331,7 @@ void kxSequentialImpulseConstraintSolver::setupContactConstraint(kxSolverConstra
 	if (infoGlobal.m_solverMode & USE_WARMSTARTING)
 	{
 		solverConstraint.m_appliedImpulse = cp.m_appliedImpulse * infoGlobal.m_warmstartingFactor;
-		if (rb0)
-			rb0->internalApplyImpulse(solverConstraint.m_contactNormal * rb0->internalGetInvMass(),
-			                          solverConstraint.m_angularComponentA, solverConstraint.m_appliedImpulse);
-		if (rb1)
-			rb1->internalApplyImpulse(solverConstraint.m_contactNormal * rb1->internalGetInvMass(),
-			                          -solverConstraint.m_angularComponentB, -solverConstraint.m_appliedImpulse);
+		applyStartingImpulse(solverConstraint, rb0, rb1);
 	}
 	else
 	{
@@ -382,12 +392,7 @@ void kxSequentialImpulseConstraintSolver::setFrictionConstraintImpulse(kxSolverC
 		}
 		const kxScalar stored = k == 0 ? cp.m_appliedImpulseLateral1 : cp.m_appliedImpulseLateral2;
 		frictionConstraint.m_appliedImpulse = stored * infoGlobal.m_warmstartingFactor;
-		if (rb0)
-			rb0->internalApplyImpulse(frictionConstraint.m_contactNormal * rb0->internalGetInvMass(),
-			                          frictionConstraint.m_angularComponentA, frictionConstraint.m_appliedImpulse);
-		if (rb1)
-			rb1->internalApplyImpulse(frictionConstraint.m_contactNormal * rb1->internalGetInvMass(),
-			                          -frictionConstraint.m_angularComponentB, -frictionConstraint.m_appliedImpulse);
+		applyStartingImpulse(frictionConstraint, rb0, rb1);
 	}
 }
 
@@ -478,10 +483,8 @@ void kxSequentialImpulseConstraintSolver::convertContact(kxPersistentManifold* m
 kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
 	kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifoldPtr, int numManifolds,
 	kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& infoGlobal,
-	kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc)
+	kxIDebugDraw* /*debugDrawer*/, kxStackAlloc* /*stackAlloc*/)
 {
-	(void)debugDrawer;
-	(void)stackAlloc;
 	KX_PROFILE("solveGroupCacheFriendlySetup");
 	m_maxOverrideNumSolverIterations = 0;
 	if (numConstraints + numManifolds == 0)
@@ -586,8 +589,8 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
 				row.m_lowerLimit = -threshold;
 			row.m_originalContactPoint = constraint;
 
-			row.m_angularComponentA = rbA.getInvInertiaTensorWorld() * row.m_relpos1CrossNormal * rbA.getAngularFactor();
-			row.m_angularComponentB = rbB.getInvInertiaTensorWorld() * row.m_relpos2CrossNormal * rbB.getAngularFactor();
+			row.m_angularComponentA = rowAngularComponent(&rbA, row.m_relpos1CrossNormal);
+			row.m_angularComponentB = rowAngularComponent(&rbB, row.m_relpos2CrossNormal);
 
 			const kxScalar nn = row.m_contactNormal.dot(row.m_contactNormal);
 			const kxScalar sum = rbA.getInvMass() * nn + rbA.computeAngularImpulseDenominator(row.m_relpos1CrossNormal) +
@@ -615,17 +618,10 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
 }
 
 kxScalar kxSequentialImpulseConstraintSolver::solveSingleIteration(
-	int iteration, kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifoldPtr, int numManifolds,
-	kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& infoGlobal,
-	kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc)
+	int iteration, kxCollisionObject** /*bodies*/, int /*numBodies*/, kxPersistentManifold** /*manifoldPtr*/,
+	int /*numManifolds*/, kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& infoGlobal,
+	kxIDebugDraw* /*debugDrawer*/, kxStackAlloc* /*stackAlloc*/)
 {
-	(void)bodies;
-	(void)numBodies;
-	(void)manifoldPtr;
-	(void)numManifolds;
-	(void)debugDrawer;
-	(void)stackAlloc;
-
 	if ((infoGlobal.m_solverMode & RANDOMIZE_ORDER) && (iteration & 7) == 0)
 	{
 		shuffleOrder(m_orderNonContactConstraintPool, *this);
@@ -672,18 +668,10 @@ kxScalar kxSequentialImpulseConstraintSolver::solveSingleIteration(
 }
 
 void kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
-	kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifoldPtr, int numManifolds,
-	kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& infoGlobal,
-	kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc)
+	kxCollisionObject** /*bodies*/, int /*numBodies*/, kxPersistentManifold** /*manifoldPtr*/, int /*numManifolds*/,
+	kxTypedConstraint** /*constraints*/, int /*numConstraints*/, const kxContactSolverInfo& infoGlobal,
+	kxIDebugDraw* /*debugDrawer*/, kxStackAlloc* /*stackAlloc*/)
 {
-	(void)bodies;
-	(void)numBodies;
-	(void)manifoldPtr;
-	(void)numManifolds;
-	(void)constraints;
-	(void)numConstraints;
-	(void)debugDrawer;
-	(void)stackAlloc;
 	if (!infoGlobal.m_splitImpulse)
 		return;
 	for (int iteration = 0; iteration < infoGlobal.m_numIterations; iteration++)
@@ -714,16 +702,10 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
 }
 
 kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(
-	kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifoldPtr, int numManifolds,
-	kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& infoGlobal,
-	kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc)
+	kxCollisionObject** bodies, int numBodies, kxPersistentManifold** /*manifoldPtr*/, int /*numManifolds*/,
+	kxTypedConstraint** /*constraints*/, int /*numConstraints*/, const kxContactSolverInfo& infoGlobal,
+	kxIDebugDraw* /*debugDrawer*/, kxStackAlloc* /*stackAlloc*/)
 {
-	(void)manifoldPtr;
-	(void)numManifolds;
-	(void)constraints;
-	(void)numConstraints;
-	(void)debugDrawer;
-	(void)stackAlloc;
 	const bool frictionWarmstarting = (infoGlobal.m_solverMode & USE_FRICTION_WARMSTARTING) != 0;
 	const bool twoDirections = (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) != 0;
 
@@ -777,9 +759,8 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroup(kxCollisionObject** bod
                                                          kxTypedConstraint** constraints, int numConstraints,
                                                          const kxContactSolverInfo& infoGlobal,
                                                          kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc,
-                                                         kxDispatcher* dispatcher)
+                                                         kxDispatcher* /*dispatcher*/)
 {
-	(void)dispatcher;
 	KX_PROFILE("solveGroup");
 	// Without rows there is nothing to solve and no velocity to write back.
 	if (numManifolds + numConstraints == 0)

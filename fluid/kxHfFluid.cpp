@@ -119,11 +119,12 @@ inline kxScalar kxAdvectPoint(const kxScalar* field, int w, int l, kxScalar x, k
 
 // Semi-Lagrangian step of one field over the wet interior cells. New values
 // are gathered into temp first so that every cell samples the old field;
-// dry cells keep their value. velocityAt(k, u, v) gives the velocity that
-// carries the field at cell index k.
+// dry cells keep their value. velocityAt(k, u, v) gives the fluid's own
+// velocity at the field's sample point of cell index k; the uniform velocity
+// (globalU, globalV) is added to it.
 template <class VelocityAt>
 void kxAdvectWetInterior(kxScalar* field, kxScalar* temp, const unsigned char* flags, int w, int l,
-						 kxScalar cellsPerSpeed, VelocityAt velocityAt)
+						 kxScalar cellsPerSpeed, kxScalar globalU, kxScalar globalV, VelocityAt velocityAt)
 {
 	for (int j = 1; j < l - 1; j++)
 		for (int i = 1; i < w - 1; i++)
@@ -133,7 +134,7 @@ void kxAdvectWetInterior(kxScalar* field, kxScalar* temp, const unsigned char* f
 				continue;
 			kxScalar u, v;
 			velocityAt(k, u, v);
-			temp[k] = kxAdvectPoint(field, w, l, kxScalar(i), kxScalar(j), u, v, cellsPerSpeed);
+			temp[k] = kxAdvectPoint(field, w, l, kxScalar(i), kxScalar(j), u + globalU, v + globalV, cellsPerSpeed);
 		}
 	for (int j = 1; j < l - 1; j++)
 		for (int i = 1; i < w - 1; i++)
@@ -397,48 +398,35 @@ kxScalar kxHfFluid::advect(const kxScalar* field, kxScalar x, kxScalar z, kxScal
 
 void kxHfFluid::advectEta(kxScalar dt)
 {
-	const int w = m_widthNodes;
-	const kxScalar* u = m_u;
-	const kxScalar* v = m_v;
-	const kxScalar gu = m_globalVelocityU;
-	const kxScalar gv = m_globalVelocityV;
 	// Cell-centred velocity: the mean of the two faces of the cell.
-	kxAdvectWetInterior(m_eta, m_temp, m_flags, w, m_lengthNodes, m_cellWidthInv * dt,
-						[=](int k, kxScalar& cu, kxScalar& cv) {
-							cu = kxScalar(0.5) * (u[k] + u[k + 1]) + gu;
-							cv = kxScalar(0.5) * (v[k] + v[k + w]) + gv;
+	kxAdvectWetInterior(m_eta, m_temp, m_flags, m_widthNodes, m_lengthNodes, m_cellWidthInv * dt, m_globalVelocityU,
+						m_globalVelocityV, [this](int k, kxScalar& u, kxScalar& v) {
+							u = kxScalar(0.5) * (m_u[k] + m_u[k + 1]);
+							v = kxScalar(0.5) * (m_v[k] + m_v[k + m_widthNodes]);
 						});
 }
 
 void kxHfFluid::advectVelocityU(kxScalar dt)
 {
-	const int w = m_widthNodes;
-	const kxScalar* u = m_u;
-	const kxScalar* v = m_v;
-	const kxScalar gu = m_globalVelocityU;
-	const kxScalar gv = m_globalVelocityV;
-	// z velocity for the x face: the mean of the z faces of this cell and of
+	// z velocity at the x face: the mean of the z faces of this cell and of
 	// the next cell along x.
-	kxAdvectWetInterior(m_u, m_temp, m_flags, w, m_lengthNodes, m_cellWidthInv * dt,
-						[=](int k, kxScalar& cu, kxScalar& cv) {
-							cu = u[k] + gu;
-							cv = kxScalar(0.25) * (v[k] + v[k + 1] + v[k + w] + v[k + w + 1]) + gv;
+	kxAdvectWetInterior(m_u, m_temp, m_flags, m_widthNodes, m_lengthNodes, m_cellWidthInv * dt, m_globalVelocityU,
+						m_globalVelocityV, [this](int k, kxScalar& u, kxScalar& v) {
+							const int w = m_widthNodes;
+							u = m_u[k];
+							v = kxScalar(0.25) * (m_v[k] + m_v[k + 1] + m_v[k + w] + m_v[k + w + 1]);
 						});
 }
 
 void kxHfFluid::advectVelocityV(kxScalar dt)
 {
-	const int w = m_widthNodes;
-	const kxScalar* u = m_u;
-	const kxScalar* v = m_v;
-	const kxScalar gu = m_globalVelocityU;
-	const kxScalar gv = m_globalVelocityV;
-	// x velocity for the z face: the mean of the x faces of this cell and of
+	// x velocity at the z face: the mean of the x faces of this cell and of
 	// the next cell along z.
-	kxAdvectWetInterior(m_v, m_temp, m_flags, w, m_lengthNodes, m_cellWidthInv * dt,
-						[=](int k, kxScalar& cu, kxScalar& cv) {
-							cu = kxScalar(0.25) * (u[k] + u[k + 1] + u[k + w] + u[k + w + 1]) + gu;
-							cv = v[k] + gv;
+	kxAdvectWetInterior(m_v, m_temp, m_flags, m_widthNodes, m_lengthNodes, m_cellWidthInv * dt, m_globalVelocityU,
+						m_globalVelocityV, [this](int k, kxScalar& u, kxScalar& v) {
+							const int w = m_widthNodes;
+							u = kxScalar(0.25) * (m_u[k] + m_u[k + 1] + m_u[k + w] + m_u[k + w + 1]);
+							v = m_v[k];
 						});
 }
 

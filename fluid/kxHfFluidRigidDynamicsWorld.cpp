@@ -8,6 +8,10 @@
 
 namespace
 {
+// Fluids join filter group 1 and collide with every group.
+const short kFluidFilterGroup = 1;
+const short kFluidFilterMask = -1;
+
 const int kDrawGround = 0;
 const int kDrawGroundAndVelocity = 1;
 const int kBodyDrawWrappedShape = 0;
@@ -76,7 +80,7 @@ void kxHfFluidRigidDynamicsWorld::solveFluidConstraints(kxScalar)
 void kxHfFluidRigidDynamicsWorld::addHfFluid(kxHfFluid* fluid)
 {
 	m_hfFluids.push_back(fluid);
-	addCollisionObject(fluid, 1, -1);
+	addCollisionObject(fluid, kFluidFilterGroup, kFluidFilterMask);
 }
 
 void kxHfFluidRigidDynamicsWorld::removeHfFluid(kxHfFluid* fluid)

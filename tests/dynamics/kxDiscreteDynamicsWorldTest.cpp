@@ -68,6 +68,19 @@ int countTouchingManifolds(kxDispatcher* dispatcher, const kxCollisionObject* a,
 	return n;
 }
 
+// The corner of the unit boxes the ball-joint tests hang up, in box coordinates.
+const kxVector3 kBoxCorner(0.5f, 0.5f, 0.5f);
+
+// A unit box of mass 1 at (0, 5, 0), held by a one-body ball joint at the
+// world point where its corner kBoxCorner now is.
+kxPoint2PointConstraint* addBoxHungByItsCorner(kxTestWorld& t, kxRigidBody*& box)
+{
+	box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0, 5, 0));
+	kxPoint2PointConstraint* joint = new kxPoint2PointConstraint(*box, kBoxCorner);
+	t.addJoint(joint);
+	return joint;
+}
+
 // Counts sub-steps through the world's tick callback.
 int gTicks = 0;
 void countTick(kxDynamicsWorld*, kxScalar) { gTicks++; }
@@ -322,13 +335,11 @@ TEST_F(DynamicsWorldTest, PendulumSwingsWithTheSmallAnglePeriod)
 TEST_F(DynamicsWorldTest, OneBodyBallJointHoldsItsWorldPivot)
 {
 	kxTestWorld t(false);
-	kxRigidBody* box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0, 5, 0));
-	const kxVector3 cornerInBox(0.5f, 0.5f, 0.5f);
-	kxPoint2PointConstraint* joint = new kxPoint2PointConstraint(*box, cornerInBox);
-	t.addJoint(joint);
-	const kxVector3 worldPivot = box->getCenterOfMassTransform() * cornerInBox;
+	kxRigidBody* box = nullptr;
+	addBoxHungByItsCorner(t, box);
+	const kxVector3 worldPivot = box->getCenterOfMassTransform() * kBoxCorner;
 	t.step(60);
-	const kxVector3 heldAt = box->getCenterOfMassTransform() * cornerInBox;
+	const kxVector3 heldAt = box->getCenterOfMassTransform() * kBoxCorner;
 	EXPECT_LT((heldAt - worldPivot).length(), 1e-3f);
 	// The box swung: the joint did work.
 	EXPECT_GT((box->getCenterOfMassPosition() - kxVector3(0, 5, 0)).length(), 0.1f);
@@ -384,10 +395,8 @@ TEST_F(DynamicsWorldTest, JointWithCollisionsDisabledKeepsItsBodiesFromColliding
 TEST_F(DynamicsWorldTest, BallJointFramesAreDrawnAsTheModeAsks)
 {
 	kxTestWorld t(false);
-	kxRigidBody* box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0, 5, 0));
-	const kxVector3 corner(0.5f, 0.5f, 0.5f);
-	kxPoint2PointConstraint* joint = new kxPoint2PointConstraint(*box, corner);
-	t.addJoint(joint);
+	kxRigidBody* box = nullptr;
+	kxPoint2PointConstraint* joint = addBoxHungByItsCorner(t, box);
 	kxRecordingDebugDraw drawer;
 	t.world()->setDebugDrawer(&drawer);
 
@@ -411,7 +420,7 @@ TEST_F(DynamicsWorldTest, BallJointFramesAreDrawnAsTheModeAsks)
 		ASSERT_EQ(drawer.lineCount(), c.lines) << c.mode << " " << c.size;
 		if (c.lines)
 		{
-			EXPECT_EQ(drawer.lines()[0].from, box->getCenterOfMassTransform() * corner);
+			EXPECT_EQ(drawer.lines()[0].from, box->getCenterOfMassTransform() * kBoxCorner);
 			EXPECT_NEAR((drawer.lines()[0].to - drawer.lines()[0].from).length(), c.size, 1e-6f);
 		}
 	}
@@ -502,6 +511,40 @@ TEST_F(DynamicsWorldTest, IslandsFollowContactAndSleepTogether)
 		t.step(240);
 		EXPECT_EQ(a->getActivationState() == ISLAND_SLEEPING, !keepAwake) << keepAwake;
 		EXPECT_EQ(b->getActivationState(), keepAwake ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+	}
+}
+
+TEST_F(DynamicsWorldTest, JointUnitesIslandsOnlyWhileOneOfItsBodiesIsAwake)
+{
+	// Two boxes far apart (no touching) joined by a ball joint, the second
+	// asleep with a long sleep timer.
+	for (bool firstAwake : {false, true})
+	{
+		kxTestWorld t(false);
+		t.world()->setGravity(kZero);
+		kxRigidBody* a = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(-5, 0, 0));
+		kxRigidBody* b = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(5, 0, 0));
+		t.addJoint(new kxPoint2PointConstraint(*a, *b, kxVector3(5, 0, 0), kxVector3(-5, 0, 0)));
+		a->forceActivationState(firstAwake ? ACTIVE : ISLAND_SLEEPING);
+		b->forceActivationState(ISLAND_SLEEPING);
+		b->setDeactivationTime(5.0f);
+		t.step(1);
+		if (!firstAwake)
+		{
+			// Both asleep: two islands that stay asleep untouched.
+			EXPECT_NE(a->getIslandTag(), b->getIslandTag());
+			EXPECT_EQ(a->getActivationState(), ISLAND_SLEEPING);
+			EXPECT_EQ(b->getActivationState(), ISLAND_SLEEPING);
+			EXPECT_EQ(b->getDeactivationTime(), 5.0f);
+		}
+		else
+		{
+			// One island, woken as a whole: the sleeper restarts its timer
+			// (one step of slow motion has passed since).
+			EXPECT_EQ(a->getIslandTag(), b->getIslandTag());
+			EXPECT_EQ(b->getActivationState(), WANTS_DEACTIVATION);
+			EXPECT_NEAR(b->getDeactivationTime(), kDt, 1e-6f);
+		}
 	}
 }
 

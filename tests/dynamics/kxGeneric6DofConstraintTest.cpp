@@ -207,18 +207,18 @@ TEST(kxGeneric6DofConstraintTest, RowOrderFollowsTheFrameOffsetSwitch)
 	JointRowSettings settings;
 	settings.globalCfm = 0.01f;
 
-	std::vector<StandInRow> rows;
+	std::vector<kxSolverConstraint> rows;
 	fillJointRows(joint, rows, settings);
 	ASSERT_EQ(rows.size(), 6u);
 	for (int i = 0; i < 3; i++)
 	{
 		// Angular rows first: no linear part, axis on A, its negation on B.
-		const StandInRow& r = rows[size_t(i)];
+		const kxSolverConstraint& r = rows[size_t(i)];
 		EXPECT_EQ(r.m_contactNormal, kxVector3(0, 0, 0)) << "row " << i;
 		EXPECT_EQ(r.m_relpos1CrossNormal, joint.getAxis(i)) << "row " << i;
 		EXPECT_EQ(r.m_relpos2CrossNormal, -joint.getAxis(i)) << "row " << i;
 		// Linear rows after them, along frame A's axes, bilateral because locked.
-		const StandInRow& l = rows[size_t(i + 3)];
+		const kxSolverConstraint& l = rows[size_t(i + 3)];
 		EXPECT_EQ(l.m_contactNormal, joint.getCalculatedTransformA().getBasis().getColumn(i)) << "row " << i + 3;
 		EXPECT_EQ(l.m_lowerLimit, -3.4028235e38f);
 		EXPECT_EQ(l.m_upperLimit, 3.4028235e38f);
@@ -256,7 +256,7 @@ TEST(kxGeneric6DofConstraintTest, OwnStopValuesApplyToTheirCoordinateOnly)
 	joint.setParam(STOP_ERP, 0.1f, 1); // y translation: row 4
 	JointRowSettings settings;
 	settings.globalCfm = 0.01f;
-	std::vector<StandInRow> rows;
+	std::vector<kxSolverConstraint> rows;
 	fillJointRows(joint, rows, settings);
 	ASSERT_EQ(rows.size(), 6u);
 	EXPECT_EQ(rows[0].m_cfm, 0.8f);
@@ -276,7 +276,7 @@ TEST(kxGeneric6DofConstraintTest, RangeLimitsPushOneWayOnly)
 	joint.setFrames(kxTransform::getIdentity(), kxTransform::getIdentity());
 	joint.setLinearLowerLimit(kxVector3(-1, -1, 1));
 	joint.setLinearUpperLimit(kxVector3(1, 1, -1));
-	std::vector<StandInRow> rows;
+	std::vector<kxSolverConstraint> rows;
 	fillJointRows(joint, rows);
 	ASSERT_EQ(rows.size(), 2u);
 	EXPECT_EQ(rows[0].m_lowerLimit, 0.0f); // above the upper limit (code 1)

@@ -118,7 +118,7 @@ TEST(kxPoint2PointConstraintTest, RowsLandInTheirOwnRecords)
 	kxPoint2PointConstraint joint(a, b, kxVector3(0, 0, 1), kxVector3(0, 1, 0));
 	joint.m_setting.m_impulseClamp = 30.0f;
 	joint.m_setting.m_damping = 0.5f;
-	std::vector<StandInRow> rows;
+	std::vector<kxSolverConstraint> rows;
 	JointRowSettings settings;
 	settings.globalCfm = 0.125f;
 	const kxScalar damping = fillJointRows(joint, rows, settings);
