@@ -152,6 +152,16 @@ void shuffleOrder(kxAlignedObjectArray<int>& order, kxSequentialImpulseConstrain
 	}
 }
 
+// Friction rows of one contact, from its m_frictionIndex: with two directions
+// the second direction's row comes first and the first direction's second,
+// otherwise there is only the first direction's row. Returns the offset of
+// the row along the contact's friction direction 1 or 2, which is where that
+// direction's stored impulse is read from and written back to.
+int frictionRowOffset(int direction, bool twoDirections)
+{
+	return twoDirections && direction == 1 ? 1 : 0;
+}
+
 void identityOrder(kxAlignedObjectArray<int>& order, int count)
 {
 	order.resize(count);
@@ -379,18 +389,19 @@ void kxSequentialImpulseConstraintSolver::setFrictionConstraintImpulse(kxSolverC
                                                                        const kxContactSolverInfo& infoGlobal)
 {
 	const bool twoDirections = (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) != 0;
-	const int numRows = twoDirections ? 2 : 1;
-	for (int k = 0; k < numRows; k++)
+	const int numDirections = twoDirections ? 2 : 1;
+	for (int direction = 1; direction <= numDirections; direction++)
 	{
 		kxSolverConstraint& frictionConstraint =
-			m_tmpSolverContactFrictionConstraintPool[solverConstraint.m_frictionIndex + k];
+			m_tmpSolverContactFrictionConstraintPool[solverConstraint.m_frictionIndex +
+			                                         frictionRowOffset(direction, twoDirections)];
 		if (!(infoGlobal.m_solverMode & USE_FRICTION_WARMSTARTING) ||
 		    !(infoGlobal.m_solverMode & USE_WARMSTARTING))
 		{
 			frictionConstraint.m_appliedImpulse = kxScalar(0);
 			continue;
 		}
-		const kxScalar stored = k == 0 ? cp.m_appliedImpulseLateral1 : cp.m_appliedImpulseLateral2;
+		const kxScalar stored = direction == 1 ? cp.m_appliedImpulseLateral1 : cp.m_appliedImpulseLateral2;
 		frictionConstraint.m_appliedImpulse = stored * infoGlobal.m_warmstartingFactor;
 		applyStartingImpulse(frictionConstraint, rb0, rb1);
 	}
@@ -468,12 +479,14 @@ void kxSequentialImpulseConstraintSolver::convertContact(kxPersistentManifold* m
 		}
 		else
 		{
-			addFrictionConstraint(cp.m_lateralFrictionDir1, solverBodyA, solverBodyB, contactIndex, cp, rel_pos1,
-			                      rel_pos2, colObj0, colObj1, relaxation, cp.m_contactMotion1, cp.m_contactCFM1);
+			// The same row order as for fresh directions, so that each stored
+			// impulse goes back onto its own direction.
 			if (twoDirections)
 				addFrictionConstraint(cp.m_lateralFrictionDir2, solverBodyA, solverBodyB, contactIndex, cp,
 				                      rel_pos1, rel_pos2, colObj0, colObj1, relaxation, cp.m_contactMotion2,
 				                      cp.m_contactCFM2);
+			addFrictionConstraint(cp.m_lateralFrictionDir1, solverBodyA, solverBodyB, contactIndex, cp, rel_pos1,
+			                      rel_pos2, colObj0, colObj1, relaxation, cp.m_contactMotion1, cp.m_contactCFM1);
 		}
 
 		setFrictionConstraintImpulse(solverConstraint, rb0, rb1, cp, infoGlobal);
@@ -716,10 +729,13 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(
 		pt->m_appliedImpulse = row.m_appliedImpulse;
 		if (frictionWarmstarting)
 		{
-			pt->m_appliedImpulseLateral1 = m_tmpSolverContactFrictionConstraintPool[row.m_frictionIndex].m_appliedImpulse;
+			pt->m_appliedImpulseLateral1 =
+				m_tmpSolverContactFrictionConstraintPool[row.m_frictionIndex + frictionRowOffset(1, twoDirections)]
+					.m_appliedImpulse;
 			if (twoDirections)
 				pt->m_appliedImpulseLateral2 =
-					m_tmpSolverContactFrictionConstraintPool[row.m_frictionIndex + 1].m_appliedImpulse;
+					m_tmpSolverContactFrictionConstraintPool[row.m_frictionIndex + frictionRowOffset(2, twoDirections)]
+						.m_appliedImpulse;
 		}
 	}
 

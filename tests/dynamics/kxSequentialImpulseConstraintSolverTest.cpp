@@ -212,6 +212,31 @@ TEST(kxSequentialImpulseConstraintSolverTest, FrictionIsBoundedByTheNormalImpuls
 	}
 }
 
+TEST(kxSequentialImpulseConstraintSolverTest, FrictionWarmStartFollowsItsDirection)
+{
+	// Landing at 1 m/s while sliding along x with friction 0.5 and two friction
+	// directions: the slide direction (x) takes impulse -0.5, the cross
+	// direction (z) none. Each is stored with its own direction, so the next
+	// step's warm start pushes back along x only, by 0.85 * 0.5, whether the
+	// directions are cached or found again from the slide.
+	for (const int caching : {0, int(ENABLE_FRICTION_DIRECTION_CACHING)})
+	{
+		ContactFixture f;
+		f.info.m_solverMode |= USE_FRICTION_WARMSTARTING | USE_2_FRICTION_DIRECTIONS | caching;
+		f.box.setLinearVelocity(kxVector3(1, -1, 0));
+		kxManifoldPoint& cp = f.addContact(0, 0.5f);
+		f.solve();
+		EXPECT_NEAR(cp.m_appliedImpulseLateral1, -0.5f, 1e-5f) << caching;
+		EXPECT_NEAR(cp.m_appliedImpulseLateral2, 0.0f, 1e-5f) << caching;
+
+		f.setup();
+		const kxVector3 warmStart = f.box.internalGetDeltaLinearVelocity();
+		EXPECT_NEAR(warmStart.x(), -0.425f, 1e-5f) << caching;
+		EXPECT_NEAR(warmStart.y(), 0.85f, 1e-5f) << caching;
+		EXPECT_NEAR(warmStart.z(), 0.0f, 1e-5f) << caching;
+	}
+}
+
 TEST(kxSequentialImpulseConstraintSolverTest, SplitImpulseMovesDeepPenetrationOutWithoutVelocity)
 {
 	// Penetration 0.05 at rest: erp 0.2 at 60 Hz asks for 0.05 * 0.2 * 60 = 0.6 m/s.
