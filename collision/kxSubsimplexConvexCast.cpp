@@ -69,6 +69,12 @@ bool kxSubsimplexConvexCast::calcTimeOfImpact(const kxTransform& fromA, const kx
 			dist2 = kxScalar(0);
 	}
 
+	// The last pass can step lambda past the end of the motion (a search
+	// direction almost perpendicular to it makes the step huge) and then
+	// stop: the shapes do not meet within this motion.
+	if (lambda > kxScalar(1))
+		return false;
+
 	kxVector3 normal(kxScalar(0), kxScalar(0), kxScalar(0));
 	if (n.length2() >= KX_EPSILON2)
 		normal = n.normalized();

@@ -39,12 +39,18 @@ unsigned int kxHashWorldState(const kxHfFluidRigidDynamicsWorld& world)
 		hashVector(hash, transform.getOrigin());
 		for (int row = 0; row < 3; row++)
 			hashVector(hash, transform.getBasis()[row]);
+		hashVector(hash, body->getLinearVelocity());
+		hashVector(hash, body->getAngularVelocity());
 	}
 	const kxAlignedObjectArray<kxHfFluid*>& fluids = world.getHfFluids();
 	for (int f = 0; f < fluids.size(); f++)
 	{
-		const uint32_t fluidHash = fluids[f]->hashState();
+		const kxHfFluid& fluid = *fluids[f];
+		const uint32_t fluidHash = fluid.hashState();
 		hashBytes(hash, &fluidHash, sizeof(fluidHash));
+		const size_t nodes = size_t(fluid.getWidthNodes()) * size_t(fluid.getLengthNodes());
+		hashBytes(hash, fluid.getVelocityUArray(), nodes * sizeof(kxScalar));
+		hashBytes(hash, fluid.getVelocityVArray(), nodes * sizeof(kxScalar));
 	}
 	return hash;
 }

@@ -1,8 +1,11 @@
 #include "foundation/kxDefaultSerializer.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include "foundation/kxAlignedAllocator.h"
 #include "foundation/kxSerializerCatalogue.h"
@@ -18,6 +21,9 @@ static_assert(sizeof(kHeader) == kHeaderLength + 1, "header is 12 characters");
 
 const int kChunkHeaderLength = int(sizeof(kxChunk));
 const int kBlockAlignment = 16;
+// Appended to the target's name for the file a snapshot is written to first.
+const char kPartialFileSuffix[] = ".part";
+
 // Identifiers are handed out as counter + 1, so the first is 2.
 const kxSnapshotPointer kFirstIdentifierCounter = 1;
 }  // namespace
@@ -207,18 +213,32 @@ bool kxDefaultSerializer::writeToFile(const char* fileName) const
 		printf("Snapshot not written: it needs %lld bytes, the buffer holds %d\n", m_requestedSize, m_totalSize);
 		return false;
 	}
-	FILE* file = fopen(fileName, "wb");
+	// The snapshot goes to a file beside the target and replaces it only
+	// once complete, so a failed or interrupted write never leaves a torn
+	// snapshot under the target's name and an older one stays as it was.
+	std::string partName(fileName);
+	partName += kPartialFileSuffix;
+	FILE* file = fopen(partName.c_str(), "wb");
 	if (!file)
 	{
-		printf("Snapshot not written: cannot create \"%s\"\n", fileName);
+		printf("Snapshot not written: cannot create \"%s\" (%s)\n", partName.c_str(), strerror(errno));
 		return false;
 	}
 	const size_t written = fwrite(m_buffer, 1, size_t(m_currentSize), file);
+	// On disk before the rename, or a crash of the system could publish the
+	// name before the bytes.
+	const bool flushed = fflush(file) == 0 && fsync(fileno(file)) == 0;
 	const bool closed = fclose(file) == 0;
-	if (written != size_t(m_currentSize) || !closed)
+	if (written != size_t(m_currentSize) || !flushed || !closed)
 	{
-		printf("Snapshot not written: writing \"%s\" failed\n", fileName);
-		std::remove(fileName);
+		printf("Snapshot not written: writing \"%s\" failed (%s)\n", partName.c_str(), strerror(errno));
+		std::remove(partName.c_str());
+		return false;
+	}
+	if (std::rename(partName.c_str(), fileName) != 0)
+	{
+		printf("Snapshot not written: cannot replace \"%s\" (%s)\n", fileName, strerror(errno));
+		std::remove(partName.c_str());
 		return false;
 	}
 	return true;

@@ -48,9 +48,11 @@ public:
 	// Bytes the snapshot asked for so far, including what did not fit.
 	long long getRequestedSize() const { return m_requestedSize; }
 
-	// Writes the finished snapshot to fileName. On failure (incomplete
-	// snapshot, file not created, short write, close error) prints one line
-	// to standard output, leaves no file behind and returns false.
+	// Writes the finished snapshot to fileName: first to fileName + ".part"
+	// beside it, then renamed over fileName, so fileName is only ever a
+	// whole snapshot. On failure (incomplete snapshot, file not created,
+	// short write, close or rename error) prints one line to standard output,
+	// leaves fileName as it was, removes the partial file and returns false.
 	bool writeToFile(const char* fileName) const;
 
 	// Parses a catalogue into the type tables; called once by the constructor
