@@ -16,7 +16,7 @@ class kxOverlappingPairCache;
 class kxSerializer;
 class kxStackAlloc;
 struct kxBroadphaseProxy;
-struct kxManifoldPoint;
+class kxManifoldPoint;
 
 // Margin (world units) added on every side of each box pushed to the
 // broadphase, and the default contact-breaking distance of new manifolds.

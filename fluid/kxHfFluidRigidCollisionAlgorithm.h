@@ -37,6 +37,8 @@ public:
 
 	const kxCollisionObject* getHfFluidObject() const { return m_hfFluidObject; }
 	const kxCollisionObject* getRigidObject() const { return m_rigidObject; }
+	// True when the pair's first object is the rigid body.
+	bool isSwapped() const { return m_isSwapped; }
 
 	struct CreateFunc : public kxCollisionAlgorithmCreateFunc
 	{
