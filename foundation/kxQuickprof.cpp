@@ -56,6 +56,9 @@ CProfileNode* CProfileNode::Get_Sub_Node(const char* name)
 	for (CProfileNode* child = Child; child; child = child->Sibling)
 		if (child->Name == name)
 			return child;
+	// Nodes live as long as the process (CleanupMemory frees them) and are not
+	// engine objects: they come from the ordinary heap so that the aligned
+	// allocation counters still balance once every world has been torn down.
 	CProfileNode* node = new CProfileNode(name, this);
 	node->Sibling = Child;
 	Child = node;
