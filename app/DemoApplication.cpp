@@ -10,14 +10,10 @@
 #include "app/GL_ShapeDrawer.h"
 #include "collision/kxBroadphaseInterface.h"
 #include "collision/kxCollisionShape.h"
-#include "collision/kxGjkPairDetector.h"
-#include "collision/kxOverlappingPairCache.h"
-#include "dynamics/kxResetBodiesToStart.h"
-#include "dynamics/kxConstraintSolver.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
+#include "dynamics/kxResetBodiesToStart.h"
 #include "dynamics/kxRigidBody.h"
-#include "dynamics/kxTypedConstraint.h"
 #include "foundation/kxDefaultSerializer.h"
 #include "foundation/kxIDebugDraw.h"
 #include "foundation/kxMatrix3x3.h"
@@ -424,10 +420,8 @@ void DemoApplication::mouseMotionFunc(int x, int y)
 			// Pan along the screen's axes, measured as the far-plane step of one pixel.
 			const kxVector3 hor = getRayTo(0, 0) - getRayTo(1, 0);
 			const kxVector3 vert = getRayTo(0, 0) - getRayTo(0, 1);
-			const kxScalar multiplierX = m_ortho ? kxScalar(1) : kPerspectivePanFactor;
-			const kxScalar multiplierY = multiplierX;
-			m_cameraTargetPosition += hor * (kxScalar(dx) * multiplierX);
-			m_cameraTargetPosition += vert * (kxScalar(dy) * multiplierY);
+			const kxScalar factor = m_ortho ? kxScalar(1) : kPerspectivePanFactor;
+			m_cameraTargetPosition += hor * (kxScalar(dx) * factor) + vert * (kxScalar(dy) * factor);
 		}
 
 		if (m_mouseButtons & kLeftButtonBit)
@@ -562,7 +556,11 @@ void DemoApplication::renderme()
 
 		glDisable(GL_LIGHTING);
 		glColor3f(0, 0, 0);
-		if ((m_debugMode & kxIDebugDraw::NO_HELP_TEXT) == 0)
+		// A window without a size yet (the first frame comes before the
+		// first reshape) or collapsed to one line has no room for text, and
+		// an empty overlay projection would be an OpenGL error.
+		const bool hasArea = m_screenWidth > 0 && m_screenHeight > 0;
+		if ((m_debugMode & kxIDebugDraw::NO_HELP_TEXT) == 0 && hasArea)
 		{
 			setOrthographicProjection();
 			int xOffset = kProfileX;

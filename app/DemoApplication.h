@@ -5,8 +5,9 @@
 // point, keyboard and mouse camera control, picking and dragging bodies with
 // the left mouse button and shooting boxes with the right one, the frame's
 // render passes (lit scene, stencil shadow volumes, darkened shadow pass,
-// profile overlay), scene reset and the world snapshot. A concrete application derives from it,
-// builds the physics world in initPhysics and steps it in clientMoveAndDisplay.
+// profile overlay), scene reset and the world snapshot. A concrete
+// application derives from it, builds the physics world in initPhysics and
+// steps it in clientMoveAndDisplay.
 //
 // Camera model: the eye sits at distance m_cameraDistance from the target on
 // the negative m_forwardAxis, turned by the elevation about the camera's
@@ -62,7 +63,7 @@ protected:
 	kxTypedConstraint* m_pickConstraint;  // joint holding a picked body
 	kxCollisionShape* m_shootBoxShape;  // created on the first shot
 
-	kxScalar m_cameraDistance;
+	kxScalar m_cameraDistance;  // eye to target, world units
 	int m_debugMode;  // bit set of the debug-draw modes
 
 	kxScalar m_elevation;  // degrees
@@ -71,24 +72,25 @@ protected:
 	kxVector3 m_cameraPosition;  // eye point in world space, recomputed by updateCamera
 	kxVector3 m_cameraTargetPosition;  // look-at point in world space
 
-	int m_mouseOldX;
+	int m_mouseOldX;  // pointer position at the previous mouse event, window pixels
 	int m_mouseOldY;
 	int m_mouseButtons;  // bit (1 << GLUT button) per pressed button
 	int m_modifierKeys;  // DemoModifierKeys bits, refreshed at each mouse button event
 
-	kxVector3 m_cameraUp;
+	kxVector3 m_cameraUp;  // world-space up of the orbit and the view
 	int m_forwardAxis;  // 0 = x, 1 = y, 2 = z: the axis along which the unrotated eye sits
-	kxScalar m_zoomStepSize;
+	kxScalar m_zoomStepSize;  // distance change per zoom key, world units
 
 	int m_screenWidth;  // pixels, from reshape
 	int m_screenHeight;
 
+	// Near and far plane distances of the perspective frustum, world units.
 	kxScalar m_frustumZNear;
 	kxScalar m_frustumZFar;
 
 	int m_ortho;  // non-zero: orthographic instead of perspective camera
 
-	kxScalar m_shootBoxInitialSpeed;
+	kxScalar m_shootBoxInitialSpeed;  // speed of shot bodies, world units per second
 
 	bool m_idle;  // idle callback redraws without stepping
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "app/GlSphereBands.h"
+
 namespace
 {
 // Latitude bands and longitude segments of the solid sphere.
@@ -35,33 +37,8 @@ void GLDebugDrawer::drawSphere(const kxVector3& p, kxScalar radius, const kxVect
 	glPushMatrix();
 	glTranslatef(p.x(), p.y(), p.z());
 
-	// Each band runs from latitude lat0 to lat1; the loops start one step
-	// early, so the first band lies beyond the south pole.
-	for (int i = 0; i <= kSphereLatitudes; ++i)
-	{
-		const kxScalar lat0 = KX_PI * (kxScalar(-0.5) + kxScalar(i - 1) / kxScalar(kSphereLatitudes));
-		const kxScalar z0 = radius * kxSin(lat0);
-		const kxScalar zr0 = radius * kxCos(lat0);
-
-		const kxScalar lat1 = KX_PI * (kxScalar(-0.5) + kxScalar(i) / kxScalar(kSphereLatitudes));
-		const kxScalar z1 = radius * kxSin(lat1);
-		const kxScalar zr1 = radius * kxCos(lat1);
-
-		glBegin(GL_QUAD_STRIP);
-		for (int j = 0; j <= kSphereLongitudes; ++j)
-		{
-			const kxScalar lng = KX_2_PI * kxScalar(j - 1) / kxScalar(kSphereLongitudes);
-			const kxScalar x = kxCos(lng);
-			const kxScalar y = kxSin(lng);
-
-			glNormal3f(x * zr0, y * zr0, z0);
-			glVertex3f(x * zr0, y * zr0, z0);
-			glNormal3f(x * zr1, y * zr1, z1);
-			glVertex3f(x * zr1, y * zr1, z1);
-		}
-		glEnd();
-	}
-
+	// Each strip runs from its lower latitude to its upper one.
+	glDrawSphereBands(radius, kSphereLatitudes, kSphereLongitudes, false);
 	glPopMatrix();
 }
 

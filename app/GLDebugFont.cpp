@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "app/GL_ShapeDrawer.h"
+
 namespace
 {
 const int kImageBytes = GLDEBUGFONT_IMAGE_SIZE * GLDEBUGFONT_IMAGE_SIZE * 3;
@@ -132,9 +134,6 @@ int sScreenWidth = 0;
 int sScreenHeight = 0;
 GLuint sTexture = 0;
 bool sTexturesInitialized = false;
-
-// Texture-matrix scale the shape renderer's generated texture coordinates expect.
-const GLfloat kShapeTextureScale = 0.025f;
 
 bool glyphBit(const unsigned char* rows, int column, int row)
 {
@@ -287,7 +286,8 @@ void GLDebugDrawStringInternal(int x, int y, const char* string, const kxVector3
 
 	glMatrixMode(GL_TEXTURE);
 	glLoadIdentity();
-	glScalef(kShapeTextureScale, kShapeTextureScale, kShapeTextureScale);
+	// The scale the shape drawer's generated texture coordinates expect.
+	glScalef(GL_ShapeDrawer::kTextureScale, GL_ShapeDrawer::kTextureScale, GL_ShapeDrawer::kTextureScale);
 	glMatrixMode(GL_MODELVIEW);
 
 	glDisableClientState(GL_VERTEX_ARRAY);

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "app/GlDrawcallback.h"
+#include "app/GlSphereBands.h"
 #include "collision/kxBoxShape.h"
 #include "collision/kxCompoundShape.h"
 #include "collision/kxConcaveShape.h"
@@ -22,9 +23,6 @@ const int kCheckerSize = 256;
 const int kCheckerBit = 4;
 const unsigned char kCheckerLight = 255;
 const unsigned char kCheckerDark = 180;
-// Object-space scale of the generated texture coordinates: one texture
-// repeat per 40 units.
-const GLfloat kTextureScale = 0.025f;
 // Planes of the object-linear texture coordinates s and t.
 const GLfloat kPlaneX[4] = {1, 0, 0, 0};
 const GLfloat kPlaneZ[4] = {0, 0, 1, 0};
@@ -422,29 +420,5 @@ void GL_ShapeDrawer::drawCylinder(float radius, float halfHeight, int upAxis)
 
 void GL_ShapeDrawer::drawSphere(kxScalar r, int lats, int longs)
 {
-	// Band i spans the latitudes of i - 1 and i (the first band reaches
-	// past the south pole and doubles the second one).
-	for (int i = 0; i <= lats; ++i)
-	{
-		const kxScalar lat0 = KX_PI * (kxScalar(-0.5) + kxScalar(i - 1) / kxScalar(lats));
-		const kxScalar z0 = kxSin(lat0);
-		const kxScalar zr0 = kxCos(lat0);
-
-		const kxScalar lat1 = KX_PI * (kxScalar(-0.5) + kxScalar(i) / kxScalar(lats));
-		const kxScalar z1 = kxSin(lat1);
-		const kxScalar zr1 = kxCos(lat1);
-
-		glBegin(GL_QUAD_STRIP);
-		for (int j = 0; j <= longs; ++j)
-		{
-			const kxScalar lng = KX_2_PI * kxScalar(j - 1) / kxScalar(longs);
-			const kxScalar x = kxCos(lng);
-			const kxScalar y = kxSin(lng);
-			glNormal3f(x * zr1, y * zr1, z1);
-			glVertex3f(x * zr1 * r, y * zr1 * r, z1 * r);
-			glNormal3f(x * zr0, y * zr0, z0);
-			glVertex3f(x * zr0 * r, y * zr0 * r, z0 * r);
-		}
-		glEnd();
-	}
+	glDrawSphereBands(r, lats, longs, true);
 }

@@ -77,6 +77,10 @@ protected:
 									 const kxVector3& aabbMax);
 
 public:
+	// Object-space scale of the generated checker texture coordinates (one
+	// texture repeat per 40 units), kept in the texture matrix.
+	static constexpr float kTextureScale = 0.025f;
+
 	GL_ShapeDrawer();
 	virtual ~GL_ShapeDrawer();
 
@@ -109,8 +113,8 @@ public:
 	// Closed cylinder of the given radius around the up axis (0 x, 1 y, 2 z),
 	// from -halfHeight to +halfHeight.
 	static void drawCylinder(float radius, float halfHeight, int upAxis);
-	// Sphere of radius r around the origin from lats latitude bands of longs
-	// quads each.
+	// Sphere of radius r around the origin from latitude bands of longs quads
+	// each (see glDrawSphereBands), counter-clockwise seen from outside.
 	static void drawSphere(kxScalar r, int lats, int longs);
 };
 

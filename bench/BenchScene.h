@@ -90,7 +90,8 @@ public:
 		return contacts;
 	}
 
-	// The reference for the stability figures below.
+	// The reference for the stability figures below, which need it to have
+	// been called after the last addBox.
 	void rememberSettledPositions()
 	{
 		m_settled.resize(0);

@@ -18,7 +18,6 @@ class kxBroadphaseInterface;
 class kxCollisionDispatcher;
 class kxConstraintSolver;
 class kxDefaultCollisionConfiguration;
-class kxVector3;
 
 class kxHfFluidSceneHost : public kxHfFluidSceneContext
 {

@@ -47,6 +47,12 @@ const kxScalar kDropNeighbourDepth = kxScalar(2.25);
 const kxScalar kFillPeriod = kxScalar(0.25);
 const kxScalar kRandomDropPeriod = kxScalar(0.5);
 
+// FillPool's chute: the columns through which its raised basin drains into
+// the pool, and the depth its script holds at the top of them.
+const int kChuteFirstColumn = 26;
+const int kChuteLastColumn = 29;
+const kxScalar kChuteDepth = kxScalar(3);
+
 kxTransform translation(kxScalar x, kxScalar y, kxScalar z)
 {
 	kxTransform t;
@@ -123,6 +129,23 @@ bool pourTimerExpired(kxScalar& dtSinceLastDrop, kxScalar period)
 	}
 	dtSinceLastDrop = kxScalar(0);
 	return true;
+}
+
+// Moves a coordinate of the pour head one frame along its velocity; at low
+// or high it stops there and turns back.
+void advanceBouncing(kxScalar& position, kxScalar& velocity, kxScalar low, kxScalar high)
+{
+	position += velocity * kHfFluidFrameTimeStep;
+	if (position <= low)
+	{
+		velocity = -velocity;
+		position = low;
+	}
+	else if (position >= high)
+	{
+		velocity = -velocity;
+		position = high;
+	}
 }
 
 // Makes cell k wet with its surface at ground + depth.
@@ -209,8 +232,6 @@ void Init_FillPool(kxHfFluidSceneContext* context)
 	// A pool (ground 1) walled at height 10, with a raised basin behind row
 	// 36 that drains into the pool through a chute at ground 6.
 	const int basinRow = 36;
-	const int chuteFirst = 26;
-	const int chuteLast = 29;
 	kxScalar* ground = fluid->getGroundArray();
 	for (int j = 1; j <= l - 2; j++)
 		for (int i = 1; i <= w - 2; i++)
@@ -220,7 +241,7 @@ void Init_FillPool(kxHfFluidSceneContext* context)
 				g = 10;
 			else if (j < basinRow)
 				g = 1;
-			else if (i >= chuteFirst && i <= chuteLast)
+			else if (i >= kChuteFirstColumn && i <= kChuteLastColumn)
 				g = 6;
 			else
 				g = 10;
@@ -348,10 +369,10 @@ void Run_FillPool(kxHfFluidSceneContext* context)
 	kxHfFluid* fluid = sceneFluid(context);
 	if (!fluid)
 		return;
-	// The chute's columns (see Init_FillPool) at row l - 3.
+	// Row l - 3: the top of the chute, just inside the wall ring.
 	const int row = fluid->getLengthNodes() - 3;
-	for (int k = 0; k < 4; k++)
-		fluid->setFluidHeight(26 + k, row, kxScalar(3));
+	for (int i = kChuteFirstColumn; i <= kChuteLastColumn; i++)
+		fluid->setFluidHeight(i, row, kChuteDepth);
 }
 
 void Run_Fill(kxHfFluidSceneContext* context)
@@ -428,31 +449,11 @@ void Run_MovingPour(kxHfFluidSceneContext* context)
 	if (!fluid)
 		return;
 
-	// The head bounces off a band two cells inside the walls.
+	// The head bounces off a band two cells inside the walls and adds this
+	// depth under it every frame.
 	const kxScalar margin = kxScalar(2);
-	const kxScalar xMax = kxScalar(fluid->getWidthNodes()) - margin;
-	const kxScalar zMax = kxScalar(fluid->getLengthNodes()) - margin;
-	x += dx * kHfFluidFrameTimeStep;
-	if (x <= margin)
-	{
-		dx = -dx;
-		x = margin;
-	}
-	else if (x >= xMax)
-	{
-		dx = -dx;
-		x = xMax;
-	}
-	z += dz * kHfFluidFrameTimeStep;
-	if (z <= margin)
-	{
-		dz = -dz;
-		z = margin;
-	}
-	else if (z >= zMax)
-	{
-		dz = -dz;
-		z = zMax;
-	}
-	fluid->addFluidHeight(int(x), int(z), kxScalar(3));
+	const kxScalar pourDepth = kxScalar(3);
+	advanceBouncing(x, dx, margin, kxScalar(fluid->getWidthNodes()) - margin);
+	advanceBouncing(z, dz, margin, kxScalar(fluid->getLengthNodes()) - margin);
+	fluid->addFluidHeight(int(x), int(z), pourDepth);
 }

@@ -26,9 +26,12 @@ enum Scene
 	kFloatyness = 0,
 	kBowl = 1,
 	kFillPool = 2,
+	kWave = 4,
 	kRandomDrops = 5,
 	kFill = 6,
 	kBlockWave = 8,
+	kGround = 9,
+	kGround2 = 10,
 	kMovingPour = 11
 };
 
@@ -425,5 +428,78 @@ TEST(kxHfFluidScenesTest, CreateStackBuildsAPyramid)
 		EXPECT_EQ(p.x(), expected[b][0]) << "body " << b;
 		EXPECT_EQ(p.y(), expected[b][1]) << "body " << b;
 		EXPECT_EQ(p.z(), -4);
+	}
+}
+
+TEST(kxHfFluidScenesTest, TerrainsFollowTheirRowAndBlockRules)
+{
+	// (scene, column, row, ground, depth). The grids are 75 x 50: the block
+	// of BlockWave and Ground2 is columns 75/8 = 9 ... 75/4 - 1 = 17 and rows
+	// 50/8 = 6 ... 50/4 - 1 = 11. Ground's shelf ends at row (50/8)*6 = 36
+	// in integer arithmetic (not 50*6/8 = 37), its depths at rows 50/8 = 6
+	// and 50/4 = 12; Ground2's slope is (j/50 - 1) * 8 in float arithmetic.
+	const struct
+	{
+		unsigned int scene;
+		int i, j;
+		kxScalar ground, depth;
+	} cases[] = {
+		{kWave, 10, 23, 0, 10},     {kWave, 10, 24, 0, 2},      {kWave, 73, 26, 0, 2},
+		{kWave, 0, 25, 0, 10},      {kWave, 74, 25, 0, 10},     {kWave, 10, 27, 0, 10},
+		{kBlockWave, 9, 6, 0, 4},   {kBlockWave, 17, 11, 0, 4}, {kBlockWave, 8, 6, 0, 12},
+		{kBlockWave, 18, 11, 0, 12}, {kBlockWave, 9, 12, 0, 12}, {kBlockWave, 9, 5, 0, 12},
+		{kGround, 3, 6, 5, 20},     {kGround, 3, 7, 5, 8},      {kGround, 3, 12, 5, 8},
+		{kGround, 3, 13, 5, 0},     {kGround, 3, 25, 5, 0},     {kGround, 3, 26, 6.5f, 0},
+		{kGround, 3, 36, 6.5f, 0},  {kGround, 3, 37, 0, 0},     {kGround, 70, 0, 5, 20},
+		{kGround2, 30, 0, -8, 2},   {kGround2, 30, 25, -4, 2},  {kGround2, 30, 49, -0.16f, 2},
+		{kGround2, 9, 6, -7.04f, 8}, {kGround2, 17, 11, -6.24f, 8}, {kGround2, 18, 11, -6.24f, 2},
+	};
+	SceneRun run(kWave);
+	unsigned int entered = kWave;
+	for (const auto& c : cases)
+	{
+		if (c.scene != entered)
+		{
+			run.enter(c.scene);
+			entered = c.scene;
+		}
+		SCOPED_TRACE(testing::Message() << "scene " << c.scene << ", cell " << c.i << ", " << c.j);
+		EXPECT_NEAR(run.ground(c.i, c.j), c.ground, 1e-5f);
+		EXPECT_FLOAT_EQ(run.eta(c.i, c.j), c.depth);
+	}
+}
+
+TEST(kxHfFluidScenesTest, BodiesStartWhereTheirScenesPutThem)
+{
+	// Floatyness: row A (floatyness 1 + k/4) at (3k - 5, 7.5, -5), then row B
+	// (2 + k/4) at (3k - 5, -4, 5); the fluid neither pushes nor displaces.
+	SceneRun run(kFloatyness);
+	EXPECT_EQ(run.fluid().getHorizontalVelocityScale(), 0);
+	EXPECT_EQ(run.fluid().getVolumeDisplacementScale(), 0);
+	for (int n = 0; n < 10; n++)
+	{
+		const int k = n % 5;
+		const bool rowA = n < 5;
+		const kxRigidBody* body = run.body(2 + n);
+		const kxVector3& p = body->getWorldTransform().getOrigin();
+		EXPECT_EQ(p.x(), kxScalar(3 * k - 5)) << "sphere " << n;
+		EXPECT_EQ(p.y(), rowA ? kxScalar(7.5) : kxScalar(-4)) << "sphere " << n;
+		EXPECT_EQ(p.z(), rowA ? kxScalar(-5) : kxScalar(5)) << "sphere " << n;
+		const kxHfFluidBuoyantConvexShape* shape =
+			static_cast<const kxHfFluidBuoyantConvexShape*>(body->getCollisionShape());
+		EXPECT_EQ(shape->getFloatyness(), (rowA ? kxScalar(1) : kxScalar(2)) + kxScalar(0.25) * kxScalar(k));
+	}
+
+	// The heaps of eight: y outermost, then x, then z.
+	for (unsigned int scene : {unsigned(kFillPool), unsigned(kBlockWave)})
+	{
+		run.enter(scene);
+		for (int n = 0; n < 8; n++)
+		{
+			const kxVector3& p = run.body(2 + n)->getWorldTransform().getOrigin();
+			EXPECT_EQ(p.y(), n < 4 ? 12 : 14) << "scene " << scene << ", body " << n;
+			EXPECT_EQ(p.x(), n % 4 < 2 ? -11 : -9) << "scene " << scene << ", body " << n;
+			EXPECT_EQ(p.z(), n % 2 == 0 ? -11 : -9) << "scene " << scene << ", body " << n;
+		}
 	}
 }

@@ -11,6 +11,12 @@ namespace
 {
 ::testing::Environment* const sWindow = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
 
+// A static ground slab whose top is y = 0.
+void addGround(DemoTestApp& app)
+{
+	app.addBox(0, kxVector3(20, 1, 20), kxTransform(kxQuaternion::getIdentity(), kxVector3(0, -1, 0)));
+}
+
 // A box hanging above the middle of a ground slab whose top is y = 0, seen
 // from above at 60 degrees.
 class ShadowTest : public ::testing::Test
@@ -26,7 +32,7 @@ protected:
 		// The frame sets its lights under the camera of the frame before, so
 		// the camera is in place before the first frame.
 		app.reshape(kWindowWidth, kWindowHeight);
-		app.addBox(0, kxVector3(20, 1, 20), kxTransform(kxQuaternion::getIdentity(), kxVector3(0, -1, 0)));
+		addGround(app);
 	}
 
 	void render()
@@ -70,4 +76,28 @@ TEST_F(ShadowTest, GroundAloneCastsNoShadowOnItself)
 	app.keyboardCallback('g', 0, 0);
 	render();
 	EXPECT_TRUE(readFrame() == plain);
+}
+
+TEST(DemoFrame, UnknownOrCollapsedWindowSizeRaisesNoGlError)
+{
+	// The first frame is drawn before the first reshape (size 0 x 0), and a
+	// collapsed window has one dimension 0: the frame, overlay included,
+	// must not hand OpenGL an empty projection.
+	const int sizes[][2] = {{0, 0}, {kWindowWidth, 0}, {0, kWindowHeight}};
+	for (const auto& size : sizes)
+	{
+		SCOPED_TRACE(::testing::Message() << size[0] << " x " << size[1]);
+		DemoTestApp app;
+		app.m_hasWindow = true;
+		app.reshape(size[0], size[1]);
+		addGround(app);
+		for (bool shadows : {false, true})
+		{
+			if (shadows)
+				app.keyboardCallback('g', 0, 0);
+			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+			drawBalanced([&] { app.renderme(); });
+		}
+	}
+	glViewport(0, 0, kWindowWidth, kWindowHeight);
 }

@@ -222,11 +222,7 @@ TEST_F(ShapeDrawerTest, SphereShadowExtrudesOnlyItsSilhouetteRing)
 	const std::vector<FeedbackPrimitive> prims =
 		captureFeedback([&] { drawBalanced([&] { drawer.drawShadow(m.m, extrusion, &sphere, kWideMin, kWideMax); }); });
 
-	GLdouble model[16], proj[16];
-	GLint viewport[4];
-	glGetDoublev(GL_MODELVIEW_MATRIX, model);
-	glGetDoublev(GL_PROJECTION_MATRIX, proj);
-	glGetIntegerv(GL_VIEWPORT, viewport);
+	const ViewTransform view;
 
 	int corners = 0;
 	for (const FeedbackPrimitive& p : prims)
@@ -236,7 +232,7 @@ TEST_F(ShapeDrawerTest, SphereShadowExtrudesOnlyItsSilhouetteRing)
 		for (const kxVector3& w : p.window)
 		{
 			GLdouble x, y, z;
-			gluUnProject(w.x(), w.y(), w.z(), model, proj, viewport, &x, &y, &z);
+			gluUnProject(w.x(), w.y(), w.z(), view.model, view.proj, view.viewport, &x, &y, &z);
 			local.push_back(kxVector3(kxScalar(x), kxScalar(y), kxScalar(z)));
 		}
 		kxVector3 radial(0, 0, 0);

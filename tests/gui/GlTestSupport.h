@@ -55,14 +55,20 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c)
 	return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
+// RGB rows of the w x h rectangle of the back buffer at (x, y), from the bottom.
+inline void readBack(int x, int y, int w, int h, unsigned char* rgb)
+{
+	glFinish();
+	glReadBuffer(GL_BACK);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
+
 // Pixel (x, y) of the back buffer, y counted from the bottom row.
 inline Rgb readPixel(int x, int y)
 {
 	unsigned char p[3] = {0, 0, 0};
-	glFinish();
-	glReadBuffer(GL_BACK);
-	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+	readBack(x, y, 1, 1, p);
 	return Rgb{p[0], p[1], p[2]};
 }
 
@@ -70,24 +76,31 @@ inline Rgb readPixel(int x, int y)
 inline std::vector<unsigned char> readFrame()
 {
 	std::vector<unsigned char> frame(size_t(kWindowWidth * kWindowHeight * 3));
-	glFinish();
-	glReadBuffer(GL_BACK);
-	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+	readBack(0, 0, kWindowWidth, kWindowHeight, frame.data());
 	return frame;
 }
+
+// The current model-view, projection and viewport, for GLU's projections.
+struct ViewTransform
+{
+	GLdouble model[16], proj[16];
+	GLint viewport[4];
+
+	ViewTransform()
+	{
+		glGetDoublev(GL_MODELVIEW_MATRIX, model);
+		glGetDoublev(GL_PROJECTION_MATRIX, proj);
+		glGetIntegerv(GL_VIEWPORT, viewport);
+	}
+};
 
 // Window position (pixels, y from the bottom) of a world point under the
 // current matrices.
 inline kxVector3 project(const kxVector3& p)
 {
-	GLdouble model[16], proj[16];
-	GLint viewport[4];
-	glGetDoublev(GL_MODELVIEW_MATRIX, model);
-	glGetDoublev(GL_PROJECTION_MATRIX, proj);
-	glGetIntegerv(GL_VIEWPORT, viewport);
+	const ViewTransform view;
 	GLdouble x, y, z;
-	gluProject(p.x(), p.y(), p.z(), model, proj, viewport, &x, &y, &z);
+	gluProject(p.x(), p.y(), p.z(), view.model, view.proj, view.viewport, &x, &y, &z);
 	return kxVector3(kxScalar(x), kxScalar(y), kxScalar(z));
 }
 

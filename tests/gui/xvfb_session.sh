@@ -11,7 +11,8 @@
 #   session_quit             'q', wait for the end, fail unless status 0
 # Everything started here is stopped on exit.
 
-xvfb_pid=
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb_server.sh"
+
 demo_pid=
 window=
 shot=0
@@ -31,10 +32,7 @@ session_stop() {
 		kill "$demo_pid" 2>/dev/null
 		wait "$demo_pid" 2>/dev/null
 	fi
-	if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-		kill "$xvfb_pid" 2>/dev/null
-		wait "$xvfb_pid" 2>/dev/null
-	fi
+	xvfb_stop
 }
 trap session_stop EXIT
 
@@ -52,33 +50,13 @@ deadline() { awk -v a="$(now)" -v s="$1" 'BEGIN { printf "%.3f", a + s }'; }
 
 session_start() {
 	# The demo runs in $out: make its path absolute first.
-	local demo
+	local demo until_time
 	demo="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 	mkdir -p "$out"
 	rm -f "$out"/*.png "$out"/display "$out"/xvfb.log
 	: >"$out/demo.log"
 
-	# Servers started at the same moment by parallel tests can collide on a
-	# display number; a server that gives up at once is started again.
-	local attempt until_time
-	for attempt in 1 2 3; do
-		: >"$out/display"
-		Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" </dev/null >"$out/xvfb.log" 2>&1 &
-		xvfb_pid=$!
-		until_time=$(deadline 10)
-		until grep -q '^[0-9][0-9]*$' "$out/display" 2>/dev/null; do
-			kill -0 "$xvfb_pid" 2>/dev/null || break
-			before "$until_time" || fail "Xvfb did not report a display within 10 s"
-			sleep 0.05
-		done
-		grep -q '^[0-9][0-9]*$' "$out/display" && break
-		echo "Xvfb ended at start (attempt $attempt):"
-		cat "$out/xvfb.log"
-		xvfb_pid=
-		[ "$attempt" = 3 ] && fail "Xvfb did not start"
-		sleep 0.5
-	done
-	export DISPLAY=":$(cat "$out/display")"
+	xvfb_start "$out" || fail "Xvfb did not start"
 
 	# 'q' ends the process without clean-up: leak checking of a sanitizer
 	# build is off for this run.
