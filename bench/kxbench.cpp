@@ -7,7 +7,6 @@
 // allocated, 2 bad arguments.
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +15,11 @@
 
 #include "bench/BenchScene.h"
 #include "foundation/kxAlignedAllocator.h"
+#include "tools/kxCommandLine.h"
 
 namespace
 {
 const char* const kProgram = "kxbench";
-const int kExitFailure = 1;
-const int kExitUsage = 2;
 const long kDefaultSteps = 600;
 // Enough for a long soak, small enough that the per-step times fit in memory.
 const long kMaxSteps = 10000000;
@@ -83,22 +81,7 @@ void printUsage(FILE* out)
 
 int usageError(const char* format, const char* what)
 {
-	fprintf(stderr, "%s: ", kProgram);
-	fprintf(stderr, format, what);
-	fprintf(stderr, "\n");
-	printUsage(stderr);
-	return kExitUsage;
-}
-
-// Parses a whole decimal number within [minimum, maximum]; false on anything else.
-bool parseLong(const char* text, long minimum, long maximum, long& value)
-{
-	if (*text == '\0')
-		return false;
-	char* end = nullptr;
-	errno = 0;
-	value = strtol(text, &end, 10);
-	return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
+	return kxUsageError(kProgram, printUsage, format, what);
 }
 
 struct Options
@@ -127,7 +110,7 @@ int parseArguments(int argc, char** argv, Options& options)
 		{
 			if (i + 1 >= argc)
 				return usageError("%s needs a value", arg);
-			if (!parseLong(argv[++i], 1, kMaxSteps, options.steps))
+			if (!kxParseLong(argv[++i], 1, kMaxSteps, options.steps))
 				return usageError("bad step count '%s'", argv[i]);
 		}
 		else if (strcmp(arg, "--no-sleep") == 0)
@@ -151,7 +134,7 @@ int parseArguments(int argc, char** argv, Options& options)
 		return usageError("unknown scene '%s' (pyramid, cloud or tower)", positional[0]);
 	// Bounded so that the box count cannot overflow before it is checked.
 	const long largestN = 100000;
-	if (!parseLong(positional[1], 1, largestN, options.n))
+	if (!kxParseLong(positional[1], 1, largestN, options.n))
 		return usageError("bad N '%s' (a whole number, 1 or more)", positional[1]);
 	if (options.scene->boxCount(options.n) > BenchScene::kMaxBoxes)
 		return usageError("N %s makes more boxes than the broadphase holds", positional[1]);
@@ -276,7 +259,7 @@ int main(int argc, char** argv)
 	{
 		fprintf(stderr, "%s: error: %d aligned blocks allocated by the run were not released\n", kProgram,
 				blocksLeft);
-		return kExitFailure;
+		return kxExitFailure;
 	}
 	return 0;
 }

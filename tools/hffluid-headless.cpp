@@ -19,7 +19,6 @@
 // be written or something was not released, 2 bad arguments.
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -38,13 +37,12 @@
 #include "fluid/kxHfFluidScenes.h"
 #include "fluid/kxWorldStateHash.h"
 #include "foundation/kxAlignedAllocator.h"
+#include "tools/kxCommandLine.h"
 #include "foundation/kxDefaultSerializer.h"
 
 namespace
 {
 const char* const kProgram = "hffluid-headless";
-const int kExitFailure = 1;
-const int kExitUsage = 2;
 // Buffer of the world snapshot, as the demo's '=' key uses.
 const int kSnapshotBufferSize = 5242880;
 
@@ -70,22 +68,7 @@ void printUsage(FILE* out)
 
 int usageError(const char* format, const char* what)
 {
-	fprintf(stderr, "%s: ", kProgram);
-	fprintf(stderr, format, what);
-	fprintf(stderr, "\n");
-	printUsage(stderr);
-	return kExitUsage;
-}
-
-// Parses a whole decimal int; false on anything else.
-bool parseInt(const char* text, long minimum, long maximum, long& value)
-{
-	if (*text == '\0')
-		return false;
-	char* end = nullptr;
-	errno = 0;
-	value = strtol(text, &end, 10);
-	return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
+	return kxUsageError(kProgram, printUsage, format, what);
 }
 
 struct Options
@@ -118,17 +101,17 @@ int parseArguments(int argc, char** argv, Options& options)
 		}
 		else if (strcmp(arg, "--scene") == 0)
 		{
-			if (!parseInt(argv[++i], 0, kHfFluidNumScenes - 1, options.scene))
+			if (!kxParseLong(argv[++i], 0, kHfFluidNumScenes - 1, options.scene))
 				return usageError("unknown scene '%s'", argv[i]);
 		}
 		else if (strcmp(arg, "--frames") == 0)
 		{
-			if (!parseInt(argv[++i], 0, INT_MAX, options.frames))
+			if (!kxParseLong(argv[++i], 0, INT_MAX, options.frames))
 				return usageError("bad frame count '%s' (a whole number, 0 or more)", argv[i]);
 		}
 		else if (strcmp(arg, "--cycle") == 0)
 		{
-			if (!parseInt(argv[++i], 1, INT_MAX / kHfFluidNumScenes, options.cycleRounds))
+			if (!kxParseLong(argv[++i], 1, INT_MAX / kHfFluidNumScenes, options.cycleRounds))
 				return usageError("bad number of rounds '%s' (a whole number, 1 or more)", argv[i]);
 		}
 		else if (strcmp(arg, "--check-alloc") == 0)
@@ -292,7 +275,7 @@ int main(int argc, char** argv)
 
 	int status = 0;
 	if (options.checkFinite && !checkFinite(world, 0))
-		status = kExitFailure;
+		status = kxExitFailure;
 
 	StdoutSilencer silencer;
 	std::vector<double> frameMs;
@@ -307,7 +290,7 @@ int main(int argc, char** argv)
 			current_demo = (current_demo + 1) % kHfFluidNumScenes;
 			host->resetScene();
 			if (options.checkFinite && !checkFinite(world, frame))
-				status = kExitFailure;
+				status = kxExitFailure;
 		}
 		for (long k = 0; status == 0 && k < options.frames; k++)
 		{
@@ -322,7 +305,7 @@ int main(int argc, char** argv)
 			frameMs.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
 
 			if (options.checkFinite && !checkFinite(world, frame))
-				status = kExitFailure;
+				status = kxExitFailure;
 		}
 	}
 
@@ -331,7 +314,7 @@ int main(int argc, char** argv)
 	if (options.hash)
 		printf("state hash: %08x\n", kxHashWorldState(world));
 	if (options.snapshotFile && !writeSnapshot(world, options.snapshotFile))
-		status = kExitFailure;
+		status = kxExitFailure;
 
 	delete host;
 	if (options.checkAlloc)
@@ -340,7 +323,7 @@ int main(int argc, char** argv)
 		{
 			fprintf(stderr, "%s: at exit %d aligned blocks were allocated and %d freed, %d manifolds are left\n",
 					kProgram, gNumAlignedAllocs, gNumAlignedFree, gNumManifold);
-			status = kExitFailure;
+			status = kxExitFailure;
 		}
 		else
 			printf("aligned blocks: %d allocated, all freed; no manifold left\n", gNumAlignedAllocs);
