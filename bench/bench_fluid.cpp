@@ -7,41 +7,17 @@
 // /dev/null while the fluid is built and stepped, so the formatting cost is
 // still measured but the benchmark table stays readable.
 
+#include "bench/StdoutToNull.h"
 #include "fluid/kxHfFluid.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace
 {
 const kxScalar kStep = 1.0f / 60.0f;
-
-// Sends the process's standard output to /dev/null for its lifetime.
-class StdoutToNull
-{
-public:
-	StdoutToNull()
-	{
-		fflush(stdout);
-		m_saved = dup(STDOUT_FILENO);
-		const int sink = open("/dev/null", O_WRONLY);
-		dup2(sink, STDOUT_FILENO);
-		close(sink);
-	}
-	~StdoutToNull()
-	{
-		fflush(stdout);
-		dup2(m_saved, STDOUT_FILENO);
-		close(m_saved);
-	}
-
-private:
-	int m_saved;
-};
 
 // A pool of depth 5 over a gentle slope with a raised block in one corner, so
 // that the step works on a moving, fully wet surface rather than at rest.
