@@ -11,7 +11,7 @@ if [ -z "${DISPLAY:-}" ]; then
   cat >&2 <<'TXT'
 No display is available (DISPLAY is not set), so the demo window cannot open.
 Run it under a virtual display instead:
-    sudo apt-get install -y xvfb
+    apt-get install -y xvfb        # as root, or with sudo
     xvfb-run -a -s "-screen 0 1280x1024x24" ./build/HfFluidDemo
 TXT
   exit 1
