@@ -8,8 +8,8 @@
 
 #include "app/GLDebugFont.h"
 #include "app/GL_ShapeDrawer.h"
-#include "collision/kxBroadphaseInterface.h"
-#include "collision/kxCollisionShape.h"
+#include "collision/broadphase/kxBroadphaseInterface.h"
+#include "collision/shapes/kxCollisionShape.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "dynamics/kxResetBodiesToStart.h"

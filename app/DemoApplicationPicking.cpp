@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionWorld.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionWorld.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDynamicsWorld.h"
 #include "dynamics/kxGeneric6DofConstraint.h"

@@ -20,7 +20,7 @@
 // normals, so that culling of back faces and the two-sided stencil count
 // of the shadow volumes work.
 
-#include "collision/kxShapeHull.h"
+#include "collision/shapes/kxShapeHull.h"
 #include "foundation/kxAlignedObjectArray.h"
 #include "foundation/kxScalar.h"
 #include "foundation/kxVector3.h"

@@ -7,7 +7,7 @@
 // that they show from either side when back faces are culled; no normal is
 // sent, so they are lit with the current normal.
 
-#include "collision/kxTriangleCallback.h"
+#include "collision/shapes/kxTriangleCallback.h"
 
 class GlDrawcallback : public kxTriangleCallback
 {

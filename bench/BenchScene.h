@@ -9,11 +9,11 @@
 // 1/60 s. The scene owns everything it makes and deletes it all on
 // destruction. Positions are world coordinates in metres.
 
-#include "collision/kxAxisSweep3.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxDefaultCollisionConfiguration.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/broadphase/kxAxisSweep3.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/dispatch/kxDefaultCollisionConfiguration.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "dynamics/kxRigidBody.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "collision/kxAxisSweep3.h"
-#include "collision/kxDbvt.h"
+#include "collision/broadphase/kxAxisSweep3.h"
+#include "collision/broadphase/kxDbvt.h"
 
 namespace
 {

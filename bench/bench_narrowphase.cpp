@@ -2,13 +2,13 @@
 // when the cores overlap) for the convex pair kinds the scenes produce, both
 // separated and penetrating. Reported time is per query.
 
-#include "collision/kxGjkPairDetector.h"
-#include "collision/kxGjkEpaPenetrationDepthSolver.h"
-#include "collision/kxVoronoiSimplexSolver.h"
-#include "collision/kxPointCollector.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxSphereShape.h"
-#include "collision/kxCylinderShape.h"
+#include "collision/narrowphase/kxGjkPairDetector.h"
+#include "collision/narrowphase/kxGjkEpaPenetrationDepthSolver.h"
+#include "collision/narrowphase/kxVoronoiSimplexSolver.h"
+#include "collision/narrowphase/kxPointCollector.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/shapes/kxSphereShape.h"
+#include "collision/shapes/kxCylinderShape.h"
 
 #include <benchmark/benchmark.h>
 

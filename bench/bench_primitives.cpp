@@ -2,17 +2,17 @@
 // box-box contacts (face clipping with and without culling, edge-edge,
 // separated), sphere-triangle (face, edge, miss) and the three casts.
 
-#include "collision/kxBoxBoxDetector.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxContinuousConvexCollision.h"
-#include "collision/kxGjkConvexCast.h"
-#include "collision/kxGjkEpaPenetrationDepthSolver.h"
-#include "collision/kxPointCollector.h"
-#include "collision/kxSphereShape.h"
-#include "collision/kxSphereTriangleDetector.h"
-#include "collision/kxSubsimplexConvexCast.h"
-#include "collision/kxTriangleShape.h"
-#include "collision/kxVoronoiSimplexSolver.h"
+#include "collision/narrowphase/kxBoxBoxDetector.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/narrowphase/kxContinuousConvexCollision.h"
+#include "collision/narrowphase/kxGjkConvexCast.h"
+#include "collision/narrowphase/kxGjkEpaPenetrationDepthSolver.h"
+#include "collision/narrowphase/kxPointCollector.h"
+#include "collision/shapes/kxSphereShape.h"
+#include "collision/narrowphase/kxSphereTriangleDetector.h"
+#include "collision/narrowphase/kxSubsimplexConvexCast.h"
+#include "collision/shapes/kxTriangleShape.h"
+#include "collision/narrowphase/kxVoronoiSimplexSolver.h"
 
 #include <benchmark/benchmark.h>
 

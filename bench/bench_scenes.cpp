@@ -5,8 +5,8 @@
 // describe a scene in motion rather than its first frame.
 
 #include "bench/StdoutToNull.h"
-#include "fluid/kxHfFluidSceneHost.h"
-#include "fluid/kxHfFluidScenes.h"
+#include "fluid/scenes/kxHfFluidSceneHost.h"
+#include "fluid/scenes/kxHfFluidScenes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,10 +14,10 @@
 
 #include <cmath>
 
-#include "collision/kxCollisionObject.h"
+#include "collision/dispatch/kxCollisionObject.h"
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
-#include "fluid/kxHfFluidSceneHost.h"
-#include "fluid/kxHfFluidScenes.h"
+#include "fluid/scenes/kxHfFluidSceneHost.h"
+#include "fluid/scenes/kxHfFluidScenes.h"
 #include "tests/support/BoxShooter.h"
 
 namespace

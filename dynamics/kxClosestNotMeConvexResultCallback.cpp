@@ -1,6 +1,6 @@
 #include "dynamics/kxClosestNotMeConvexResultCallback.h"
 
-#include "collision/kxBroadphaseProxy.h"
+#include "collision/broadphase/kxBroadphaseProxy.h"
 
 kxScalar kxClosestNotMeConvexResultCallback::addSingleResult(kxCollisionWorld::LocalConvexResult& convexResult,
                                                              bool normalInWorldSpace)

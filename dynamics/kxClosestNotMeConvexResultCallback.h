@@ -6,7 +6,7 @@
 // objects the body responds to and only surfaces the sweep moves into by
 // more than the allowed penetration.
 
-#include "collision/kxCollisionWorld.h"
+#include "collision/dispatch/kxCollisionWorld.h"
 
 class kxOverlappingPairCache;
 

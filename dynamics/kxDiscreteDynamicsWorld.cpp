@@ -1,9 +1,9 @@
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 
-#include "collision/kxBroadphaseInterface.h"
-#include "collision/kxBroadphaseProxy.h"
-#include "collision/kxCollisionShape.h"
-#include "collision/kxSphereShape.h"
+#include "collision/broadphase/kxBroadphaseInterface.h"
+#include "collision/broadphase/kxBroadphaseProxy.h"
+#include "collision/shapes/kxCollisionShape.h"
+#include "collision/shapes/kxSphereShape.h"
 #include "dynamics/InplaceSolverIslandCallback.h"
 #include "dynamics/kxActionInterface.h"
 #include "dynamics/kxClosestNotMeConvexResultCallback.h"

@@ -5,7 +5,7 @@
 // bodies, joints, actions, gravity and the solver settings. Virtual
 // operations continue the collision world's slot order.
 
-#include "collision/kxCollisionWorld.h"
+#include "collision/dispatch/kxCollisionWorld.h"
 #include "dynamics/kxContactSolverInfo.h"
 
 class kxActionInterface;

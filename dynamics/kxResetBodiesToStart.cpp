@@ -1,8 +1,8 @@
 #include "dynamics/kxResetBodiesToStart.h"
 
-#include "collision/kxBroadphaseInterface.h"
-#include "collision/kxGjkPairDetector.h"
-#include "collision/kxOverlappingPairCache.h"
+#include "collision/broadphase/kxBroadphaseInterface.h"
+#include "collision/narrowphase/kxGjkPairDetector.h"
+#include "collision/broadphase/kxOverlappingPairCache.h"
 #include "dynamics/kxConstraintSolver.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"

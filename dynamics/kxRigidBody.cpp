@@ -1,6 +1,6 @@
 #include "dynamics/kxRigidBody.h"
 
-#include "collision/kxCollisionShape.h"
+#include "collision/shapes/kxCollisionShape.h"
 #include "dynamics/kxMotionState.h"
 #include "dynamics/kxTypedConstraint.h"
 #include "foundation/kxSerializer.h"

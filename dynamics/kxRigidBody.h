@@ -6,7 +6,7 @@
 // constraint solver works on. All vectors are in world axes unless named
 // "local"; velocities are in m/s and rad/s, forces in N.
 
-#include "collision/kxCollisionObject.h"
+#include "collision/dispatch/kxCollisionObject.h"
 #include "foundation/kxAlignedObjectArray.h"
 #include "foundation/kxMatrix3x3.h"
 #include "foundation/kxQuaternion.h"

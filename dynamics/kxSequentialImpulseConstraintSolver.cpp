@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "collision/kxPersistentManifold.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxContactSolverInfo.h"
 #include "dynamics/kxRigidBody.h"
 #include "foundation/kxQuickprof.h"

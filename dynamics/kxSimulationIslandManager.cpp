@@ -1,11 +1,11 @@
 #include "dynamics/kxSimulationIslandManager.h"
 
-#include "collision/kxBroadphaseProxy.h"
-#include "collision/kxCollisionObject.h"
-#include "collision/kxCollisionWorld.h"
-#include "collision/kxDispatcher.h"
-#include "collision/kxOverlappingPairCache.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/broadphase/kxBroadphaseProxy.h"
+#include "collision/dispatch/kxCollisionObject.h"
+#include "collision/dispatch/kxCollisionWorld.h"
+#include "collision/dispatch/kxDispatcher.h"
+#include "collision/broadphase/kxOverlappingPairCache.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "foundation/kxQuickprof.h"
 
 bool gValidateSimulationIslands = false;

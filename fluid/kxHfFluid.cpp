@@ -6,7 +6,7 @@
 
 #include "foundation/kxAlignedAllocator.h"
 #include "foundation/kxMinMax.h"
-#include "collision/kxTriangleCallback.h"
+#include "collision/shapes/kxTriangleCallback.h"
 #include "fluid/kxHfFluidCollisionShape.h"
 
 kxScalar kxHfFluid::total_volume = kxScalar(0);

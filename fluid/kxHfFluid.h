@@ -25,7 +25,7 @@
 
 #include "foundation/kxScalar.h"
 #include "foundation/kxVector3.h"
-#include "collision/kxCollisionObject.h"
+#include "collision/dispatch/kxCollisionObject.h"
 
 class kxTriangleCallback;
 class kxHfFluidCollisionShape;

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "foundation/kxAlignedAllocator.h"
-#include "collision/kxConvexShape.h"
-#include "collision/kxSphereShape.h"
-#include "collision/kxVoronoiSimplexSolver.h"
+#include "collision/shapes/kxConvexShape.h"
+#include "collision/shapes/kxSphereShape.h"
+#include "collision/narrowphase/kxVoronoiSimplexSolver.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #ifndef KX_HF_FLUID_BUOYANT_CONVEX_SHAPE_H
 #define KX_HF_FLUID_BUOYANT_CONVEX_SHAPE_H
 
-#include "collision/kxCollisionShape.h"
+#include "collision/shapes/kxCollisionShape.h"
 
 class kxConvexShape;
 

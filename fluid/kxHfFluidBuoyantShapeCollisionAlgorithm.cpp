@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "collision/kxCollisionObject.h"
-#include "collision/kxConvexShape.h"
-#include "collision/kxDispatcher.h"
+#include "collision/dispatch/kxCollisionObject.h"
+#include "collision/shapes/kxConvexShape.h"
+#include "collision/dispatch/kxDispatcher.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
 
 namespace

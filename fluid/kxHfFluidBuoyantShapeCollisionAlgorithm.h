@@ -1,9 +1,9 @@
 #ifndef KX_HF_FLUID_BUOYANT_SHAPE_COLLISION_ALGORITHM_H
 #define KX_HF_FLUID_BUOYANT_SHAPE_COLLISION_ALGORITHM_H
 
-#include "collision/kxCollisionAlgorithm.h"
-#include "collision/kxCollisionAlgorithmCreateFunc.h"
-#include "collision/kxConvexConvexAlgorithm.h"
+#include "collision/dispatch/kxCollisionAlgorithm.h"
+#include "collision/dispatch/kxCollisionAlgorithmCreateFunc.h"
+#include "collision/dispatch/kxConvexConvexAlgorithm.h"
 
 class kxVoronoiSimplexSolver;
 class kxConvexPenetrationDepthSolver;

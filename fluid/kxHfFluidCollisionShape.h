@@ -1,7 +1,7 @@
 #ifndef KX_HF_FLUID_COLLISION_SHAPE_H
 #define KX_HF_FLUID_COLLISION_SHAPE_H
 
-#include "collision/kxConcaveShape.h"
+#include "collision/shapes/kxConcaveShape.h"
 
 class kxHfFluid;
 

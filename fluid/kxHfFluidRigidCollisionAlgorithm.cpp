@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "collision/kxCollisionObject.h"
-#include "collision/kxDispatcher.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/dispatch/kxCollisionObject.h"
+#include "collision/dispatch/kxDispatcher.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 
 kxHfFluidRigidCollisionAlgorithm::kxHfFluidRigidCollisionAlgorithm(const kxCollisionAlgorithmConstructionInfo& ci,
 																   const kxCollisionObjectWrapper* body0Wrap,

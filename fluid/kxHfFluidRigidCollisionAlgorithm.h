@@ -1,9 +1,9 @@
 #ifndef KX_HF_FLUID_RIGID_COLLISION_ALGORITHM_H
 #define KX_HF_FLUID_RIGID_COLLISION_ALGORITHM_H
 
-#include "collision/kxCollisionAlgorithm.h"
-#include "collision/kxCollisionAlgorithmCreateFunc.h"
-#include "collision/kxConvexTriangleCallback.h"
+#include "collision/dispatch/kxCollisionAlgorithm.h"
+#include "collision/dispatch/kxCollisionAlgorithmCreateFunc.h"
+#include "collision/dispatch/kxConvexTriangleCallback.h"
 
 // Pair algorithm of a fluid and a buoyant body, in either order. The fluid
 // and the body exchange no forces here: the collision step is empty and the

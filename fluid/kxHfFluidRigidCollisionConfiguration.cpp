@@ -1,7 +1,7 @@
 #include "fluid/kxHfFluidRigidCollisionConfiguration.h"
 
 #include "foundation/kxPoolAllocator.h"
-#include "collision/kxShapeType.h"
+#include "collision/shapes/kxShapeType.h"
 #include "fluid/kxHfFluidBuoyantShapeCollisionAlgorithm.h"
 #include "fluid/kxHfFluidRigidCollisionAlgorithm.h"
 

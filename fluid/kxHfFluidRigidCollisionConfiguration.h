@@ -1,7 +1,7 @@
 #ifndef KX_HF_FLUID_RIGID_COLLISION_CONFIGURATION_H
 #define KX_HF_FLUID_RIGID_COLLISION_CONFIGURATION_H
 
-#include "collision/kxDefaultCollisionConfiguration.h"
+#include "collision/dispatch/kxDefaultCollisionConfiguration.h"
 
 // The default collision set-up plus the fluid pairs: fluid x buoyant body (in
 // both orders) gets the fluid-rigid algorithm, buoyant x buoyant the buoyant

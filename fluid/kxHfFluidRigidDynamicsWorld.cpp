@@ -2,7 +2,7 @@
 
 #include "foundation/kxIDebugDraw.h"
 #include "foundation/kxQuickprof.h"
-#include "collision/kxConvexShape.h"
+#include "collision/shapes/kxConvexShape.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
 

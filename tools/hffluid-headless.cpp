@@ -29,12 +29,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "collision/kxCollisionDispatcher.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
 #include "dynamics/kxRigidBody.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
-#include "fluid/kxHfFluidSceneHost.h"
-#include "fluid/kxHfFluidScenes.h"
+#include "fluid/scenes/kxHfFluidSceneHost.h"
+#include "fluid/scenes/kxHfFluidScenes.h"
 #include "fluid/kxWorldStateHash.h"
 #include "foundation/kxAlignedAllocator.h"
 #include "tools/kxCommandLine.h"

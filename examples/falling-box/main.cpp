@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "collision/kxAxisSweep3.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxDefaultCollisionConfiguration.h"
+#include "collision/broadphase/kxAxisSweep3.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/dispatch/kxDefaultCollisionConfiguration.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "dynamics/kxRigidBody.h"

@@ -2,11 +2,11 @@
 
 #include <GL/gl.h>
 
-#include "collision/kxBoxShape.h"
+#include "collision/shapes/kxBoxShape.h"
 #include "fluid/demo/HfFluidDemo_GL_ShapeDrawer.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
-#include "fluid/kxHfFluidScenes.h"
+#include "fluid/scenes/kxHfFluidScenes.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 //   ']'  next scene, '[' previous scene (each wraps around)
 
 #include "app/GlutDemoApplication.h"
-#include "fluid/kxHfFluidSceneHost.h"
+#include "fluid/scenes/kxHfFluidSceneHost.h"
 
 class HfFluidDemo : public GlutDemoApplication, public kxHfFluidSceneHost
 {

@@ -3,9 +3,9 @@
 #include <GL/glut.h>
 
 #include "app/GlDrawcallback.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxCompoundShape.h"
-#include "collision/kxCylinderShape.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/shapes/kxCompoundShape.h"
+#include "collision/shapes/kxCylinderShape.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
 #include "fluid/kxHfFluidCollisionShape.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/GlutDemoApplication.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxDbvtBroadphase.h"
-#include "collision/kxDefaultCollisionConfiguration.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/broadphase/kxDbvtBroadphase.h"
+#include "collision/dispatch/kxDefaultCollisionConfiguration.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "dynamics/kxMotionState.h"
 #include "dynamics/kxRigidBody.h"

@@ -9,8 +9,8 @@
 #include <new>
 
 #include "foundation/kxAlignedAllocator.h"
-#include "collision/kxCollisionAlgorithm.h"
-#include "collision/kxDispatcher.h"
+#include "collision/dispatch/kxCollisionAlgorithm.h"
+#include "collision/dispatch/kxDispatcher.h"
 #include "collision/DispatcherTestSupport.h"
 
 struct CountingAlgorithm : public kxCollisionAlgorithm

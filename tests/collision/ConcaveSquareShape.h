@@ -6,8 +6,8 @@
 // (below it), both facing +y. Every walk hands out both triangles.
 
 #include "foundation/kxAabbUtil.h"
-#include "collision/kxConcaveShape.h"
-#include "collision/kxTriangleCallback.h"
+#include "collision/shapes/kxConcaveShape.h"
+#include "collision/shapes/kxTriangleCallback.h"
 
 class ConcaveSquareShape : public kxConcaveShape
 {

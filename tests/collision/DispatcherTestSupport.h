@@ -4,7 +4,7 @@
 // A dispatcher that finds no algorithms and keeps no manifolds; the tests
 // derive from it and decide how algorithm memory is handed out.
 
-#include "collision/kxDispatcher.h"
+#include "collision/dispatch/kxDispatcher.h"
 
 class InertDispatcher : public kxDispatcher
 {

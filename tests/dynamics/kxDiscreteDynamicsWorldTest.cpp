@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxBroadphaseProxy.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/broadphase/kxBroadphaseProxy.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxActionInterface.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"

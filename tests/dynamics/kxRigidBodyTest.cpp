@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "collision/kxSphereShape.h"
+#include "collision/shapes/kxSphereShape.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxPoint2PointConstraint.h"
 #include "dynamics/kxRigidBody.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxContactSolverInfo.h"
 #include "dynamics/kxPoint2PointConstraint.h"
 #include "dynamics/kxRigidBody.h"

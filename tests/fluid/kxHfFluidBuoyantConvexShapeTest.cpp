@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxCylinderShape.h"
-#include "collision/kxSphereShape.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/shapes/kxCylinderShape.h"
+#include "collision/shapes/kxSphereShape.h"
 #include "foundation/kxAlignedAllocator.h"
 #include "foundation/kxQuaternion.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"

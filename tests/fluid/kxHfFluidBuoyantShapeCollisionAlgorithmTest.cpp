@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxCollisionObject.h"
-#include "collision/kxConvexConvexAlgorithm.h"
-#include "collision/kxManifoldResult.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/dispatch/kxCollisionObject.h"
+#include "collision/dispatch/kxConvexConvexAlgorithm.h"
+#include "collision/dispatch/kxManifoldResult.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "foundation/kxQuaternion.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
 #include "fluid/kxHfFluidBuoyantShapeCollisionAlgorithm.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxSphereShape.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/shapes/kxSphereShape.h"
 #include "dynamics/kxRigidBody.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "collision/kxBoxBoxCollisionAlgorithm.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxEmptyAlgorithm.h"
-#include "collision/kxManifoldResult.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/dispatch/kxBoxBoxCollisionAlgorithm.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/dispatch/kxEmptyAlgorithm.h"
+#include "collision/dispatch/kxManifoldResult.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "foundation/kxPoolAllocator.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"

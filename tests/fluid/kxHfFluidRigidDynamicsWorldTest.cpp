@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxDbvtBroadphase.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/broadphase/kxDbvtBroadphase.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxRigidBody.h"
 #include "dynamics/kxSequentialImpulseConstraintSolver.h"
 #include "foundation/kxQuickprof.h"

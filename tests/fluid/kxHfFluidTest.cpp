@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "collision/kxTriangleCallback.h"
+#include "collision/shapes/kxTriangleCallback.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidCollisionShape.h"
 #include "foundation/kxHashMap.h"

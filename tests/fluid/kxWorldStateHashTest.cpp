@@ -10,8 +10,8 @@
 #include "dynamics/kxRigidBody.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
-#include "fluid/kxHfFluidSceneHost.h"
-#include "fluid/kxHfFluidScenes.h"
+#include "fluid/scenes/kxHfFluidSceneHost.h"
+#include "fluid/scenes/kxHfFluidScenes.h"
 #include "fluid/kxWorldStateHash.h"
 
 namespace

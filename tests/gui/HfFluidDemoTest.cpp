@@ -7,14 +7,14 @@
 
 #include <cmath>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxShapeType.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/shapes/kxShapeType.h"
 #include "dynamics/kxRigidBody.h"
 #include "fluid/demo/HfFluidDemo.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
-#include "fluid/kxHfFluidSceneHost.h"
-#include "fluid/kxHfFluidScenes.h"
+#include "fluid/scenes/kxHfFluidSceneHost.h"
+#include "fluid/scenes/kxHfFluidScenes.h"
 #include "fluid/kxWorldStateHash.h"
 #include "foundation/kxAlignedAllocator.h"
 

@@ -12,12 +12,12 @@
 
 #include <cmath>
 
-#include "collision/kxBoxShape.h"
-#include "collision/kxDispatcher.h"
-#include "collision/kxPersistentManifold.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxDispatcher.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxRigidBody.h"
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
-#include "fluid/kxHfFluidSceneHost.h"
+#include "fluid/scenes/kxHfFluidSceneHost.h"
 
 namespace kxtest
 {

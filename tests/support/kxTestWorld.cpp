@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "collision/kxAxisSweep3.h"
-#include "collision/kxBoxShape.h"
-#include "collision/kxCollisionDispatcher.h"
-#include "collision/kxDefaultCollisionConfiguration.h"
-#include "collision/kxSphereShape.h"
+#include "collision/broadphase/kxAxisSweep3.h"
+#include "collision/shapes/kxBoxShape.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
+#include "collision/dispatch/kxDefaultCollisionConfiguration.h"
+#include "collision/shapes/kxSphereShape.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "dynamics/kxRigidBody.h"
