@@ -3,11 +3,12 @@
 #   ./run-tests.sh              build in build/ and run all tests
 #   ./run-tests.sh --sanitize   build in build-asan/ with AddressSanitizer and
 #                               UndefinedBehaviorSanitizer and run the tests again
+# KX_WERROR=ON in the environment makes compiler warnings errors (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_dir=build
-cmake_args=()
+cmake_args=(-DKX_ASSERTS=ON "-DKX_WERROR=${KX_WERROR:-OFF}")
 ctest_args=()
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan

@@ -1,11 +1,23 @@
 #include "app/DemoApplication.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
+#include "app/DemoHelpPanel.h"
+#include "app/DemoOverlay.h"
+#include "app/DemoStatusLine.h"
 #include "app/GLDebugFont.h"
 #include "app/GL_ShapeDrawer.h"
 #include "collision/broadphase/kxBroadphaseInterface.h"
@@ -42,10 +54,17 @@ const double kOrthoDepth = 1000.0;
 // GLUT mouse-button numbers, and their bits in m_mouseButtons.
 const int kLeftButton = 0;
 const int kRightButton = 2;
+const int kWheelUpButton = 3;
+const int kWheelDownButton = 4;
 const int kLeftButtonBit = 1;
 const int kMiddleButtonBit = 2;
 const int kRightButtonBit = 4;
 const int kWheelUpBit = 8;
+
+// The real-time frame period: one frame of 1/60 s; frames that fall behind
+// by up to 0.1 s (six frames) make up for it.
+const double kRealTimeFramePeriod = 1.0 / 60.0;
+const double kRealTimeCatchUp = 0.1;
 
 // Overlay layout in pixels.
 const int kProfileX = 10;
@@ -54,6 +73,18 @@ const int kProfileLineStep = 20;
 
 // Capacity of one formatted overlay line.
 const int kProfileLineLength = 256;
+// Profile scope of the frame's drawing.
+const char* const kRenderProfileName = "render";
+// Profile lines that wrap go on indented by this many characters.
+const int kProfileWrapIndent = 4;
+// Pixels between the on-screen text and the window's edges.
+const int kOverlayMargin = 6;
+// How often the status line's frame figures change, seconds.
+const double kFrameFiguresInterval = 0.5;
+// How long the snapshot key's message stays, seconds.
+const double kSnapshotMessageSeconds = 2.0;
+// Shot speed change of '+' and '-', units per second; '-' stops at 0.
+const kxScalar kShootSpeedStep = kxScalar(10);
 
 // The world snapshot: buffer capacity and file name.
 const int kSnapshotBufferSize = 5 * 1024 * 1024;
@@ -61,14 +92,13 @@ const char* const kSnapshotFileName = "testFile.quokka";
 
 // Scene pass colours: base colour by object index, brightened by the
 // activation state (values above 1 are clamped by OpenGL); the darkened
-// pass draws at kShadowShade of the lit colour.
+// pass draws at GL_ShapeDrawer::kDarkenedShade of the lit colour.
 const kxVector3 kEvenObjectColor(1, 1, kxScalar(0.5));
 const kxVector3 kOddObjectColor(0, 0, 1);
 const kxVector3 kEvenActiveTint(kxScalar(0.5), 0, 0);
 const kxVector3 kOddActiveTint(1, 0, 0);
 const kxVector3 kEvenSleepingTint(0, kxScalar(0.5), 0);
 const kxVector3 kOddSleepingTint(0, 1, 0);
-const kxScalar kShadowShade = kxScalar(0.3);
 }  // namespace
 
 DemoApplication::DemoApplication()
@@ -99,13 +129,24 @@ DemoApplication::DemoApplication()
 	  m_shapeDrawer(new GL_ShapeDrawer),
 	  m_enableShadows(false),
 	  m_sunDirection(kxScalar(1000), kxScalar(-2000), kxScalar(1000)),
-	  m_defaultContactProcessingThreshold(KX_LARGE_FLOAT)
+	  m_defaultContactProcessingThreshold(KX_LARGE_FLOAT),
+	  m_framePacer(kRealTimeFramePeriod, kRealTimeCatchUp),
+	  m_realTimePacing(false),
+	  m_framePhysicsSeconds(0),
+	  m_frameLimit(0),
+	  m_framesRun(0),
+	  m_showHelp(false),
+	  m_messageUntil(0),
+	  m_frameFiguresShownAt(0),
+	  m_shadowQuery(0)
 {
 	m_shapeDrawer->enableTexture(true);
 }
 
 DemoApplication::~DemoApplication()
 {
+	if (m_shadowQuery)
+		glDeleteQueries(1, &m_shadowQuery);
 	CProfileManager::Release_Iterator(m_profileIterator);
 	delete m_shootBoxShape;
 	delete m_shapeDrawer;
@@ -243,12 +284,31 @@ void DemoApplication::reshape(int w, int h)
 	updateCamera();
 }
 
+double DemoApplication::clockSeconds()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void DemoApplication::moveAndDisplay()
 {
+	if (m_realTimePacing)
+	{
+		const double delay = m_framePacer.delayBeforeFrame(clockSeconds());
+		if (delay > 0)
+			std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+	}
+
+	const double start = clockSeconds();
+	m_framePhysicsSeconds = 0;
 	if (m_idle)
 		displayCallback();
 	else
 		clientMoveAndDisplay();
+	const double end = clockSeconds();
+	m_frameStats.addFrame(end, m_framePhysicsSeconds, end - start);
+
+	if (m_frameLimit > 0 && ++m_framesRun == m_frameLimit)
+		frameLimitReached();
 }
 
 void DemoApplication::setDebugMode(int mode)
@@ -313,10 +373,11 @@ void DemoApplication::keyboardCallback(unsigned char key, int x, int y)
 				shootBox(getRayTo(x, y));
 				break;
 			case '+':
-				m_shootBoxInitialSpeed += 10;
+				m_shootBoxInitialSpeed += kShootSpeedStep;
 				break;
 			case '-':
-				m_shootBoxInitialSpeed -= 10;
+				// A negative speed would shoot boxes backwards out of the eye.
+				m_shootBoxInitialSpeed = kxMax(kxScalar(0), m_shootBoxInitialSpeed - kShootSpeedStep);
 				break;
 			case '=':
 				writeWorldSnapshot();
@@ -385,6 +446,15 @@ void DemoApplication::mouseFunc(int button, int state, int x, int y)
 	m_mouseOldY = y;
 
 	updateModifierKeys();
+	// Every notch of the wheel is a press and a release; the press zooms.
+	if (state == 0 && (button == kWheelUpButton || button == kWheelDownButton))
+	{
+		if (button == kWheelUpButton)
+			zoomIn();
+		else
+			zoomOut();
+		return;
+	}
 	if ((m_modifierKeys & DEMO_MODIFIER_CAMERA) && state == 0)
 		return;
 
@@ -499,6 +569,14 @@ kxVector3 DemoApplication::getRayTo(int x, int y)
 
 void DemoApplication::renderme()
 {
+	// The drawing of the world shows in the profile next to the step. Not
+	// while idle: the profile is not reset then, and its figures stay as
+	// they were.
+	const bool profiled = !m_idle;
+	if (profiled)
+		CProfileManager::Start_Profile(kRenderProfileName);
+
+	renderDebugViews();
 	myinit();
 	updateCamera();
 
@@ -509,44 +587,15 @@ void DemoApplication::renderme()
 			glClear(GL_STENCIL_BUFFER_BIT);
 			glEnable(GL_CULL_FACE);
 			renderscene(0);
-
-			// Shadow volumes: count front faces up and back faces down in the
-			// stencil, so that points inside a volume end with a non-zero count.
-			glDisable(GL_LIGHTING);
-			glDepthMask(GL_FALSE);
-			glDepthFunc(GL_LEQUAL);
-			glEnable(GL_STENCIL_TEST);
-			glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-			glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFFL);
-			glFrontFace(GL_CCW);
-			glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-			renderscene(1);
-			glFrontFace(GL_CW);
-			glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
-			renderscene(1);
-			glFrontFace(GL_CCW);
-
-			glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-			glShadeModel(GL_SMOOTH);
-			glEnable(GL_DEPTH_TEST);
-			glDepthFunc(GL_LESS);
-			glEnable(GL_LIGHTING);
-			glDepthMask(GL_TRUE);
-			glCullFace(GL_BACK);
-			glFrontFace(GL_CCW);
-			glEnable(GL_CULL_FACE);
-			glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-
-			// Darkened pass where the stencil count is non-zero.
-			glDepthFunc(GL_LEQUAL);
-			glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFL);
-			glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-			glDisable(GL_LIGHTING);
-			renderscene(2);
-			glEnable(GL_LIGHTING);
-			glDepthFunc(GL_LESS);
-			glDisable(GL_STENCIL_TEST);
-			glDisable(GL_CULL_FACE);
+			m_shapeDrawer->resetShadowCasterCount();
+			renderShadowVolumes();
+			// Where the stencil is still clear the darkened pass cannot
+			// change a pixel: without a shadow volume, or with volumes that
+			// left no pixel inside, it is left out.
+			if (m_shapeDrawer->getShadowCasterCount() > 0 && isAnyPixelShadowed())
+				renderShadowedPass();
+			else
+				endShadowPasses();
 		}
 		else
 		{
@@ -554,34 +603,157 @@ void DemoApplication::renderme()
 			renderscene(0);
 		}
 
-		glDisable(GL_LIGHTING);
-		glColor3f(0, 0, 0);
-		// A window without a size yet (the first frame comes before the
-		// first reshape) or collapsed to one line has no room for text, and
-		// an empty overlay projection would be an OpenGL error.
-		const bool hasArea = m_screenWidth > 0 && m_screenHeight > 0;
-		if ((m_debugMode & kxIDebugDraw::NO_HELP_TEXT) == 0 && hasArea)
-		{
-			setOrthographicProjection();
-			int xOffset = kProfileX;
-			int yStart = kProfileY;
-			showProfileInfo(xOffset, yStart, kProfileLineStep);
-			resetPerspectiveProjection();
-		}
-		glDisable(GL_LIGHTING);
+		renderTranslucent();
 	}
+	if (profiled)
+		CProfileManager::Stop_Profile();
 
+	if (m_dynamicsWorld)
+		renderOverlay();
 	updateCamera();
 }
 
-void DemoApplication::showProfileInfo(int& xOffset, int& yStart, int yIncr)
+void DemoApplication::renderOverlay()
 {
-	// Frozen while idle, so that the figures can be read.
-	static double timeSinceReset = 0.0;
-	if (!m_idle)
-		timeSinceReset = CProfileManager::Get_Time_Since_Reset();
+	glDisable(GL_LIGHTING);
+	glColor3f(0, 0, 0);
+	// A window without a size yet (the first frame comes before the first
+	// reshape) or collapsed to one line has no room for text, and an empty
+	// overlay projection would be an OpenGL error.
+	if (m_screenWidth <= 0 || m_screenHeight <= 0)
+		return;
+	setOrthographicProjection();
 
+	// The help panel takes the place of the profile.
+	if ((m_debugMode & kxIDebugDraw::NO_HELP_TEXT) == 0 && !m_showHelp)
+	{
+		int xOffset = kProfileX;
+		int yStart = kProfileY;
+		showProfileInfo(xOffset, yStart, kProfileLineStep);
+	}
+
+	// Status line at the bottom, the message just above it.
+	const DemoOverlay::Font& font = DemoOverlay::kSmallFont;
+	const int columns = (m_screenWidth - 2 * kOverlayMargin) / font.advance;
+	std::vector<std::string> bottom;
+	const std::string message = getMessage();
+	if (!message.empty())
+		bottom = DemoOverlay::wrap(message, columns, 2);
+	const std::vector<std::string> status = DemoOverlay::wrap(getStatusText(), columns, 2);
+	bottom.insert(bottom.end(), status.begin(), status.end());
+	const int top = m_screenHeight - kOverlayMargin - int(bottom.size()) * font.lineStep;
+	DemoOverlay::drawBlock(bottom, kOverlayMargin, top, font);
+
+	if (m_showHelp)
+	{
+		DemoHelpPanel help;
+		fillHelp(help);
+		help.draw(m_screenWidth, m_screenHeight);
+	}
+
+	resetPerspectiveProjection();
+	glDisable(GL_LIGHTING);
+}
+
+void DemoApplication::renderShadowVolumes()
+{
+	// Count front faces up and back faces down in the stencil, so that
+	// points inside a volume end with a non-zero count.
+	glDisable(GL_LIGHTING);
+	glDepthMask(GL_FALSE);
+	glDepthFunc(GL_LEQUAL);
+	glEnable(GL_STENCIL_TEST);
+	glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+	glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFFL);
+	glFrontFace(GL_CCW);
+	glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+	renderscene(1);
+	glFrontFace(GL_CW);
+	glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+	renderscene(1);
+	glFrontFace(GL_CCW);
+
+	glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+	glShadeModel(GL_SMOOTH);
+	glEnable(GL_DEPTH_TEST);
+	glDepthFunc(GL_LESS);
+	glEnable(GL_LIGHTING);
+	glDepthMask(GL_TRUE);
+	glCullFace(GL_BACK);
+	glFrontFace(GL_CCW);
+	glEnable(GL_CULL_FACE);
+	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+bool DemoApplication::isAnyPixelShadowed()
+{
+	// One quad over the whole window that only passes where the stencil
+	// count is not zero, counted by an occlusion query; nothing is written.
+	// Reading the count waits for the drawing so far.
+	if (m_shadowQuery == 0)
+		glGenQueries(1, &m_shadowQuery);
+	glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+	glDepthMask(GL_FALSE);
+	glDisable(GL_DEPTH_TEST);
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_LIGHTING);
+	glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFL);
+	glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+	glMatrixMode(GL_PROJECTION);
+	glPushMatrix();
+	glLoadIdentity();
+	glMatrixMode(GL_MODELVIEW);
+	glPushMatrix();
+	glLoadIdentity();
+
+	glBeginQuery(GL_SAMPLES_PASSED, m_shadowQuery);
+	glBegin(GL_QUADS);
+	glVertex2f(-1, -1);
+	glVertex2f(1, -1);
+	glVertex2f(1, 1);
+	glVertex2f(-1, 1);
+	glEnd();
+	glEndQuery(GL_SAMPLES_PASSED);
+
+	glPopMatrix();
+	glMatrixMode(GL_PROJECTION);
+	glPopMatrix();
+	glMatrixMode(GL_MODELVIEW);
+	// The state the shadow volumes left.
+	glEnable(GL_LIGHTING);
+	glEnable(GL_CULL_FACE);
+	glEnable(GL_DEPTH_TEST);
+	glDepthMask(GL_TRUE);
+	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+	GLuint shadowedPixels = 0;
+	glGetQueryObjectuiv(m_shadowQuery, GL_QUERY_RESULT, &shadowedPixels);
+	return shadowedPixels > 0;
+}
+
+void DemoApplication::renderShadowedPass()
+{
+	// Darkened pass where the stencil count is non-zero.
+	glDepthFunc(GL_LEQUAL);
+	glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFFL);
+	glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+	glDisable(GL_LIGHTING);
+	renderscene(2);
+	glEnable(GL_LIGHTING);
+	glDepthFunc(GL_LESS);
+	endShadowPasses();
+}
+
+void DemoApplication::endShadowPasses()
+{
+	glDisable(GL_STENCIL_TEST);
+	glDisable(GL_CULL_FACE);
+}
+
+std::vector<std::string> DemoApplication::profileLines(double timeSinceReset)
+{
 	const int framesSinceReset = CProfileManager::Get_Frame_Count_Since_Reset();
+	std::vector<std::string> lines;
 	char line[kProfileLineLength];
 
 	m_profileIterator->First();
@@ -590,11 +762,8 @@ void DemoApplication::showProfileInfo(int& xOffset, int& yStart, int yIncr)
 
 	snprintf(line, sizeof(line), "--- Profiling: %s (total running time: %.3f ms) ---",
 			 m_profileIterator->Get_Current_Parent_Name(), parentTime);
-	displayProfileString(xOffset, yStart, line);
-	yStart += yIncr;
-
-	displayProfileString(xOffset, yStart, "press (1,2...) to display child timings, or 0 for parent");
-	yStart += yIncr;
+	lines.push_back(line);
+	lines.push_back("press (1,2...) to display child timings, or 0 for parent");
 
 	double accumulatedTime = 0.0;
 	for (int i = 1; !m_profileIterator->Is_Done(); ++i, m_profileIterator->Next())
@@ -605,18 +774,154 @@ void DemoApplication::showProfileInfo(int& xOffset, int& yStart, int yIncr)
 		snprintf(line, sizeof(line), "%d -- %s (%.2f %%) :: %.3f ms / frame (%d calls)", i,
 				 m_profileIterator->Get_Current_Name(), fraction, childTime / double(framesSinceReset),
 				 m_profileIterator->Get_Current_Total_Calls());
-		displayProfileString(xOffset, yStart, line);
-		yStart += yIncr;
+		lines.push_back(line);
 	}
 
 	const double unaccounted = parentTime - accumulatedTime;
 	snprintf(line, sizeof(line), "%s (%.3f %%) :: %.3f ms", "Unaccounted",
 			 parentTime > KX_EPSILON ? (unaccounted / parentTime) * 100.0 : 0.0, unaccounted);
-	displayProfileString(xOffset, yStart, line);
-	yStart += yIncr;
+	lines.push_back(line);
+	lines.push_back("-------------------------------------------------");
+	return lines;
+}
 
-	displayProfileString(xOffset, yStart, "-------------------------------------------------");
-	yStart += yIncr;
+void DemoApplication::showProfileInfo(int& xOffset, int& yStart, int yIncr)
+{
+	// Frozen while idle, so that the figures can be read: the profiler is
+	// not reset then, and what is drawn while idle would add up. Each node
+	// of the tree shows the figures it had when it was first shown while
+	// idle.
+	static double timeSinceReset = 0.0;
+	if (!m_idle)
+	{
+		timeSinceReset = CProfileManager::Get_Time_Since_Reset();
+		m_profileLinesWhileIdle.clear();
+	}
+	m_profileIterator->First();
+	const char* parent = m_profileIterator->Get_Current_Parent_Name();
+	std::vector<std::string>* shownLines = nullptr;
+	for (std::pair<const char*, std::vector<std::string>>& node : m_profileLinesWhileIdle)
+		if (node.first == parent)
+			shownLines = &node.second;
+	if (!shownLines)
+	{
+		m_profileLinesWhileIdle.emplace_back(parent, profileLines(timeSinceReset));
+		shownLines = &m_profileLinesWhileIdle.back().second;
+	}
+	const std::vector<std::string> lines = *shownLines;
+	if (!m_idle)
+		m_profileLinesWhileIdle.clear();
+
+	// Inside the window: long lines wrap, and lines that would run into the
+	// status line at the bottom are left out.
+	const DemoOverlay::Font& font = DemoOverlay::kProfileFont;
+	const int columns = (m_screenWidth - xOffset - kOverlayMargin) / font.advance;
+	std::vector<std::string> shown;
+	for (const std::string& text : lines)
+	{
+		const std::vector<std::string> wrapped = DemoOverlay::wrap(text, columns, kProfileWrapIndent);
+		shown.insert(shown.end(), wrapped.begin(), wrapped.end());
+	}
+	const int bottom = m_screenHeight - kOverlayMargin - 2 * DemoOverlay::kSmallFont.lineStep;
+	const int glyph = int(font.glyphSize);
+	while (!shown.empty() && yStart + (int(shown.size()) - 1) * yIncr > bottom)
+		shown.pop_back();
+	if (shown.empty())
+		return;
+
+	const int pad = DemoOverlay::kPadding;
+	DemoOverlay::drawBackdrop(xOffset - pad, yStart - glyph - pad, DemoOverlay::blockWidth(shown, font),
+							  (int(shown.size()) - 1) * yIncr + glyph + 2 * pad);
+	for (const std::string& text : shown)
+	{
+		displayProfileString(xOffset, yStart, text.c_str());
+		yStart += yIncr;
+	}
+}
+
+void DemoApplication::showMessage(const std::string& text, double seconds)
+{
+	m_message = text;
+	m_messageUntil = clockSeconds() + seconds;
+}
+
+std::string DemoApplication::getMessage() const
+{
+	return clockSeconds() < m_messageUntil ? m_message : std::string();
+}
+
+std::string DemoApplication::getStatusText()
+{
+	DemoStatusLine status;
+	fillStatusLine(status);
+	return status.text();
+}
+
+void DemoApplication::fillStatusLine(DemoStatusLine& status)
+{
+	addFrameFields(status);
+	addRunFields(status);
+}
+
+void DemoApplication::addFrameFields(DemoStatusLine& status)
+{
+	const double now = clockSeconds();
+	// Until there are figures to show (two frames), every frame tries again.
+	const bool due = m_frameFiguresShownAt == 0 || now - m_frameFiguresShownAt >= kFrameFiguresInterval;
+	if (m_frameFigures.empty() || (!m_idle && due))
+	{
+		DemoStatusLine figures;
+		figures.add("%.0f fps", m_frameStats.getFramesPerSecond());
+		figures.add("phys %.1f + draw %.1f ms", m_frameStats.getPhysicsMs(), m_frameStats.getDrawingMs());
+		m_frameFigures = figures.text();
+		m_frameFiguresShownAt = m_frameStats.getFramesPerSecond() > 0 ? now : 0;
+	}
+	status.add("%s", m_frameFigures.c_str());
+}
+
+void DemoApplication::addRunFields(DemoStatusLine& status)
+{
+	status.add("%s", m_idle ? "paused" : "running");
+	status.add("shot %.0f", double(m_shootBoxInitialSpeed));
+}
+
+void DemoApplication::fillHelp(DemoHelpPanel& help)
+{
+	addFrameworkHelp(help);
+}
+
+void DemoApplication::addFrameworkHelp(DemoHelpPanel& help)
+{
+	help.addHeading("Keys");
+	help.add("F1", "this help on / off");
+	help.add("q", "quit");
+	help.add("l r, Left Right", "orbit the camera left / right");
+	help.add("f b, Up Down", "tilt the camera");
+	help.add("z x, PgUp PgDn", "zoom in / out");
+	help.add("o", "orthographic camera on / off");
+	help.add("i, Home", "pause / run");
+	help.add("s", "one step while paused");
+	help.add("space", "reset the scene");
+	help.add("End", "remove the newest body");
+	help.add("+ -", "shot speed +10 / -10 (min. 0)");
+	help.add("g", "shadows on / off");
+	help.add("u", "textures on / off");
+	help.add("h", "profile on / off");
+	help.add("1...9, 0", "profile: child / parent");
+	help.add("w", "wireframe");
+	help.add("a", "bounding boxes");
+	help.add("c", "contact points");
+	help.add("y", "feature text");
+	help.add("C L", "joint frames, joint limits");
+	help.add("N", "normals");
+	help.add("d", "no sleeping");
+	help.add("t p m n", "spare debug bits (nothing drawn)");
+	help.add("=", "write snapshot testFile.quokka");
+	help.addHeading("Mouse");
+	help.add("left drag", "pick a body and drag it");
+	help.add("right click", "shoot a box");
+	help.add("wheel", "zoom in / out");
+	help.add("Alt/Ctrl + drag", "orbit (left button), pan (middle), zoom (right)");
 }
 
 void DemoApplication::displayProfileString(int xOffset, int yStart, const char* message)
@@ -661,6 +966,7 @@ void DemoApplication::renderscene(int pass)
 	aabbMin -= widen;
 	aabbMax += widen;
 
+	m_shapeDrawer->setScenePass(pass);
 	const kxAlignedObjectArray<kxCollisionObject*>& objects = m_dynamicsWorld->getCollisionObjectArray();
 	for (int i = 0; i < objects.size(); ++i)
 	{
@@ -695,7 +1001,7 @@ void DemoApplication::renderscene(int pass)
 				m_shapeDrawer->drawShadow(m, m_sunDirection * pose.getBasis(), shape, aabbMin, aabbMax);
 				break;
 			case 2:
-				m_shapeDrawer->drawOpenGL(m, shape, color * kShadowShade, 0, aabbMin, aabbMax);
+				m_shapeDrawer->drawOpenGL(m, shape, color * GL_ShapeDrawer::kDarkenedShade, 0, aabbMin, aabbMax);
 				break;
 			default:
 				break;
@@ -724,8 +1030,28 @@ void DemoApplication::writeWorldSnapshot()
 		return;
 	kxDefaultSerializer* serializer = new kxDefaultSerializer(kSnapshotBufferSize);
 	m_dynamicsWorld->serialize(serializer);
-	// Reports on standard output itself when the snapshot did not fit or the
-	// file could not be written.
-	serializer->writeToFile(kSnapshotFileName);
+	errno = 0;
+	// Reports on standard error itself when the snapshot did not fit or the
+	// file could not be written safely.
+	const bool written = serializer->writeToFile(kSnapshotFileName);
+	const int writeError = errno;
+	const bool didNotFit = serializer->hasFailed();
 	delete serializer;
+
+	std::string message;
+	struct stat file;
+	if (written && stat(kSnapshotFileName, &file) == 0)
+	{
+		// Whole kilobytes, rounded up: a snapshot of a few bytes is 1 KB.
+		message = std::string("snapshot written: ") + kSnapshotFileName + " (" +
+				  std::to_string((file.st_size + 1023) / 1024) + " KB)";
+	}
+	else
+	{
+		const char* why = didNotFit ? "the world does not fit the snapshot buffer"
+						  : writeError ? strerror(writeError)
+									   : "see the program's error output";
+		message = std::string("snapshot not written: ") + kSnapshotFileName + " (" + why + ")";
+	}
+	showMessage(message, kSnapshotMessageSeconds);
 }

@@ -2,12 +2,15 @@
 #define DEMO_APPLICATION_H
 
 // The demo framework every scene runs in: an orbiting camera around a target
-// point, keyboard and mouse camera control, picking and dragging bodies with
-// the left mouse button and shooting boxes with the right one, the frame's
-// render passes (lit scene, stencil shadow volumes, darkened shadow pass,
-// profile overlay), scene reset and the world snapshot. A concrete
+// point, keyboard and mouse camera control (the wheel zooms), picking and
+// dragging bodies with the left mouse button and shooting boxes with the
+// right one, the frame's render passes (lit scene, stencil shadow volumes,
+// darkened shadow pass), the on-screen text (profile, status line, help
+// panel, messages, all on translucent backdrops), frame timing and optional
+// real-time pacing, scene reset and the world snapshot. A concrete
 // application derives from it, builds the physics world in initPhysics and
-// steps it in clientMoveAndDisplay.
+// steps it in clientMoveAndDisplay (booking the stepping time with
+// addFramePhysicsTime).
 //
 // Camera model: the eye sits at distance m_cameraDistance from the target on
 // the negative m_forwardAxis, turned by the elevation about the camera's
@@ -18,10 +21,18 @@
 // window size is known (both dimensions non-zero), so the camera can be
 // driven without a GL context while the size is still unknown.
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/DemoFramePacer.h"
+#include "app/DemoFrameStats.h"
 #include "foundation/kxScalar.h"
 #include "foundation/kxVector3.h"
 
 class CProfileIterator;
+class DemoHelpPanel;
+class DemoStatusLine;
 class GL_ShapeDrawer;
 class kxCollisionShape;
 class kxDynamicsWorld;
@@ -101,6 +112,33 @@ protected:
 
 	kxScalar m_defaultContactProcessingThreshold;  // given to bodies made by localCreateRigidBody
 
+	// Frame timing: the real-time schedule of the idle callback (off by
+	// default: every idle call runs a frame at once), the frames' timings,
+	// the physics time of the frame running now (seconds, added to by the
+	// subclass's stepping), and an optional number of frames after which
+	// frameLimitReached is called (0: none).
+	DemoFramePacer m_framePacer;
+	bool m_realTimePacing;
+	DemoFrameStats m_frameStats;
+	double m_framePhysicsSeconds;
+	long m_frameLimit;
+	long m_framesRun;
+
+	// On-screen text besides the profile: the help panel (F1), a message
+	// shown until a given time (clock seconds), and the frame figures of
+	// the status line as last shown (they are refreshed a few times a
+	// second, and not at all while idle).
+	bool m_showHelp;
+	std::string m_message;
+	double m_messageUntil;
+	std::string m_frameFigures;
+	double m_frameFiguresShownAt;
+	// OpenGL name of the query counting shadowed pixels, 0 until made.
+	unsigned int m_shadowQuery;
+	// While idle, the profile's lines of each node shown so far (by the
+	// node's name), so that they stay as they were.
+	std::vector<std::pair<const char*, std::vector<std::string>>> m_profileLinesWhileIdle;
+
 public:
 	DemoApplication();
 
@@ -145,14 +183,34 @@ public:
 	// Redraws without stepping; subclasses draw, the framework does nothing.
 	virtual void displayCallback() {}
 
-	// The frame's render passes and the overlay.
+	// One frame's drawing: renderDebugViews, the lights and camera, the
+	// scene passes (with shadows when enabled), renderTranslucent, then the
+	// on-screen text. All but the text is the profile's "render" scope
+	// (not while idle, when the profile is not reset).
 	virtual void renderme();
 
 	virtual void swapBuffers() = 0;
 	virtual void updateModifierKeys() = 0;
 
 	// The idle callback: redraw only while idle, otherwise step and redraw.
+	// With real-time pacing it first waits for the frame's slot, so that at
+	// most 60 frames (and steps) run per second of wall time. Every call is
+	// timed into the frame statistics.
 	void moveAndDisplay();
+
+	// Frames start at most every 1/60 s of wall time (on), or as fast as
+	// the idle callback comes (off, the default).
+	void setRealTimePacing(bool paced) { m_realTimePacing = paced; }
+	bool hasRealTimePacing() const { return m_realTimePacing; }
+	// After this many frames (idle calls), frameLimitReached is called;
+	// 0 for no limit.
+	void setFrameLimit(long frames) { m_frameLimit = frames; }
+	bool hasReachedFrameLimit() const { return m_frameLimit > 0 && m_framesRun >= m_frameLimit; }
+	const DemoFrameStats& getFrameStats() const { return m_frameStats; }
+	DemoFrameStats& getFrameStats() { return m_frameStats; }
+
+	// Seconds on a monotonic clock.
+	static double clockSeconds();
 
 	void setCameraDistance(kxScalar dist) { m_cameraDistance = dist; }
 	kxScalar getCameraDistance() const { return m_cameraDistance; }
@@ -189,6 +247,25 @@ public:
 	// debug mode has DRAW_WIREFRAME.
 	void renderscene(int pass);
 
+	// The stencil shadow passes of a frame with shadows, run after the lit
+	// pass with back faces culled: renderShadowVolumes counts, per pixel,
+	// the shadow volumes (pass 1) in front of the lit surface into the
+	// stencil and restores the lit state; renderShadowedPass then draws the
+	// darkened pass (2) where that count is non-zero, and ends the passes
+	// (endShadowPasses: stencil test and culling off). A frame in which no
+	// shape cast a shadow skips the darkened pass, which could not change a
+	// pixel, and only ends the passes; so does a frame whose volumes left
+	// every stencil count at zero (isAnyPixelShadowed, which waits for the
+	// drawing so far to finish and leaves the state as the volumes did).
+	void renderShadowVolumes();
+	bool isAnyPixelShadowed();
+	void renderShadowedPass();
+	void endShadowPasses();
+
+	// The profile of the iterator's node, one line per yIncr pixels from
+	// (xOffset, yStart) on: wrapped inside the window, on a backdrop, left
+	// out below the status line, and as it was while idle. yStart ends below
+	// the last line drawn.
 	void showProfileInfo(int& xOffset, int& yStart, int yIncr);
 	void displayProfileString(int xOffset, int yStart, const char* message);
 
@@ -201,9 +278,49 @@ public:
 	void overrideGLShapeDrawer(GL_ShapeDrawer* shapeDrawer);
 	GL_ShapeDrawer* getShapeDrawer() { return m_shapeDrawer; }
 
+	// Called once when the frame limit is reached; does nothing here.
+	virtual void frameLimitReached() {}
+
+	// The fields of the status line at the bottom of the window; here the
+	// frame figures (addFrameFields) and the run state (addRunFields).
+	virtual void fillStatusLine(DemoStatusLine& status);
+	// The entries of the help panel; here the framework's keys and mouse
+	// actions (addFrameworkHelp).
+	virtual void fillHelp(DemoHelpPanel& help);
+	// Drawn first in every frame, before the lights are set: nothing here.
+	virtual void renderDebugViews() {}
+	// Drawn after the scene passes (shadows included), before the on-screen
+	// text: nothing here.
+	virtual void renderTranslucent() {}
+
+	// The help panel (F1) on or off.
+	void toggleHelp() { m_showHelp = !m_showHelp; }
+	bool isHelpShown() const { return m_showHelp; }
+	// Shows text just above the status line for the given time.
+	void showMessage(const std::string& text, double seconds);
+	// The message shown now, or empty.
+	std::string getMessage() const;
+	// The status line as the next frame will show it.
+	std::string getStatusText();
+
+	// Frame rate and frame time split into physics and drawing, as
+	// "61 fps | phys 0.4 + draw 9.0 ms".
+	void addFrameFields(DemoStatusLine& status);
+	// "running" or "paused", and the shot speed.
+	void addRunFields(DemoStatusLine& status);
+	void addFrameworkHelp(DemoHelpPanel& help);
+
+protected:
+	// Books seconds spent stepping the world to the frame running now.
+	void addFramePhysicsTime(double seconds) { m_framePhysicsSeconds += seconds; }
+
 private:
 	void passDebugModeToWorld();
 	void writeWorldSnapshot();
+	// The on-screen text of a frame: profile, status line, message, help.
+	void renderOverlay();
+	// The profile's lines for the iterator's node.
+	std::vector<std::string> profileLines(double timeSinceReset);
 
 	// Casts the pick ray towards rayTo and holds the first movable body it
 	// hits with a joint anchored at the hit point.

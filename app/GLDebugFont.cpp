@@ -213,6 +213,12 @@ void GLDebugResetFont(int screenWidth, int screenHeight)
 
 void GLDebugDrawStringInternal(int x, int y, const char* string, const kxVector3& rgb, bool enableBlend, int spacing)
 {
+	GLDebugDrawStringSized(x, y, string, rgb, enableBlend, spacing, kGlyphQuadSize);
+}
+
+void GLDebugDrawStringSized(int x, int y, const char* string, const kxVector3& rgb, bool enableBlend, int spacing,
+							float glyphSize)
+{
 	if (!string || !string[0])
 		return;
 
@@ -250,8 +256,7 @@ void GLDebugDrawStringInternal(int x, int y, const char* string, const kxVector3
 	glEnableClientState(GL_VERTEX_ARRAY);
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-	static const GLfloat quad[4][3] = {
-		{0, 0, 0}, {kGlyphQuadSize, 0, 0}, {kGlyphQuadSize, kGlyphQuadSize, 0}, {0, kGlyphQuadSize, 0}};
+	const GLfloat quad[4][3] = {{0, 0, 0}, {glyphSize, 0, 0}, {glyphSize, glyphSize, 0}, {0, glyphSize, 0}};
 	const GLfloat cellUv = 1.f / GLDEBUGFONT_CELLS_PER_ROW;
 
 	for (const char* c = string; *c; ++c)

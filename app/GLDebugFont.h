@@ -9,7 +9,8 @@
 //
 // String coordinates are window pixels with the origin at the top-left
 // corner (y grows downwards); (x, y) is the lower left corner of the first
-// glyph. Glyphs are drawn 15 pixels square and blended additively.
+// glyph. Glyphs are drawn 15 pixels square (unless sized otherwise) and
+// blended additively.
 
 #include "foundation/kxVector3.h"
 
@@ -24,6 +25,10 @@ const int GLDEBUGFONT_CELLS_PER_ROW = GLDEBUGFONT_IMAGE_SIZE / GLDEBUGFONT_CELL_
 void GLDebugResetFont(int screenWidth, int screenHeight);
 
 void GLDebugDrawStringInternal(int x, int y, const char* string, const kxVector3& rgb, bool enableBlend, int spacing);
+// The same with glyphs drawn glyphSize pixels square instead of 15 (the
+// glyph cell scaled; a glyph's ink is about half its size wide).
+void GLDebugDrawStringSized(int x, int y, const char* string, const kxVector3& rgb, bool enableBlend, int spacing,
+							float glyphSize);
 // Blended, 10 pixels per character.
 void GLDebugDrawStringInternal(int x, int y, const char* string, const kxVector3& rgb);
 // White, blended, 10 pixels per character.

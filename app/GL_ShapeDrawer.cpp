@@ -126,7 +126,10 @@ void forEachCompoundChild(const kxCollisionShape* shape, DrawChild drawChild)
 }
 }  // namespace
 
-GL_ShapeDrawer::GL_ShapeDrawer() : m_texturehandle(0), m_textureenabled(false), m_textureinitialized(false) {}
+GL_ShapeDrawer::GL_ShapeDrawer()
+	: m_texturehandle(0), m_textureenabled(false), m_textureinitialized(false), m_shadowCasters(0), m_scenePass(0)
+{
+}
 
 GL_ShapeDrawer::~GL_ShapeDrawer()
 {
@@ -354,6 +357,7 @@ void GL_ShapeDrawer::drawShadow(kxScalar* m, const kxVector3& extrusion, const k
 	}
 	else if (shape->isConvex())
 	{
+		++m_shadowCasters;
 		const ShapeCache* sc = cache(static_cast<const kxConvexShape*>(shape));
 		const kxVector3* vertices = sc->m_shapehull.getVertexPointer();
 		glBegin(GL_QUADS);
@@ -379,6 +383,7 @@ void GL_ShapeDrawer::drawShadow(kxScalar* m, const kxVector3& extrusion, const k
 	}
 	else if (shape->isConcave())
 	{
+		++m_shadowCasters;
 		drawConcaveTriangles(shape, false, worldBoundsMin, worldBoundsMax);
 	}
 

@@ -59,6 +59,8 @@ protected:
 	unsigned int m_texturehandle;  // OpenGL name of the checker texture
 	bool m_textureenabled;
 	bool m_textureinitialized;  // the checker texture exists
+	int m_shadowCasters;  // shadows drawn since resetShadowCasterCount
+	int m_scenePass;  // the scene pass being drawn: 0 lit, 1 shadow volumes, 2 darkened
 
 	// The shape's hull cache, built on first use.
 	ShapeCache* cache(const kxConvexShape* shape);
@@ -80,6 +82,8 @@ public:
 	// Object-space scale of the generated checker texture coordinates (one
 	// texture repeat per 40 units), kept in the texture matrix.
 	static constexpr float kTextureScale = 0.025f;
+	// The darkened pass draws every shape in this fraction of its colour.
+	static constexpr float kDarkenedShade = 0.3f;
 
 	GL_ShapeDrawer();
 	virtual ~GL_ShapeDrawer();
@@ -91,8 +95,19 @@ public:
 	// Draws the shadow-volume sides of the shape for a light travelling
 	// along extrusion (shape's local frame; its length is how far the volume
 	// reaches). Concave shapes close their volumes with their own triangles.
+	// Every convex or concave shape drawn counts as a shadow caster.
 	virtual void drawShadow(kxScalar* m, const kxVector3& extrusion, const kxCollisionShape* shape,
 							const kxVector3& worldBoundsMin, const kxVector3& worldBoundsMax);
+
+	// The scene pass the next draw calls belong to (set by the application's
+	// scene drawing; 0 until then): a drawer that picks colours of its own
+	// darkens them by kDarkenedShade in pass 2.
+	void setScenePass(int pass) { m_scenePass = pass; }
+
+	// Shadow casters drawn by drawShadow since the last reset: none means
+	// the shadow volumes left the stencil buffer as it was.
+	void resetShadowCasterCount() { m_shadowCasters = 0; }
+	int getShadowCasterCount() const { return m_shadowCasters; }
 
 	bool enableTexture(bool enable)
 	{

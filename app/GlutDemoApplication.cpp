@@ -1,6 +1,6 @@
 #include "app/GlutDemoApplication.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 
 #include "dynamics/kxDynamicsWorld.h"
 #include "dynamics/kxMotionState.h"
@@ -15,6 +15,11 @@ void GlutDemoApplication::updateModifierKeys()
 		m_modifierKeys |= DEMO_MODIFIER_CAMERA;
 	if (modifiers & GLUT_ACTIVE_SHIFT)
 		m_modifierKeys |= DEMO_MODIFIER_SHIFT;
+}
+
+void GlutDemoApplication::frameLimitReached()
+{
+	glutLeaveMainLoop();
 }
 
 void GlutDemoApplication::swapBuffers()
@@ -49,6 +54,9 @@ void GlutDemoApplication::specialKeyboard(int key, int, int)
 			break;
 		case GLUT_KEY_END:
 			removeLastBody();
+			break;
+		case GLUT_KEY_F1:
+			toggleHelp();
 			break;
 		default:
 			break;

@@ -100,6 +100,9 @@ int glutmain(int argc, char** argv, int width, int height, const char* title, De
 
 	glutInitErrorFunc(glutFatalError);
 	glutInit(&argc, argv);
+	// Leaving the main loop (glutLeaveMainLoop) returns from glutmain
+	// instead of ending the process.
+	glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
 	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STENCIL);
 	glutInitWindowPosition(0, 0);
 	glutInitWindowSize(width, height);
@@ -123,6 +126,8 @@ int glutmain(int argc, char** argv, int width, int height, const char* title, De
 
 	gDemoApplication->moveAndDisplay();
 
-	glutMainLoop();
+	// A limit of one frame is reached before the loop could be left.
+	if (!gDemoApplication->hasReachedFrameLimit())
+		glutMainLoop();
 	return 0;
 }

@@ -17,7 +17,8 @@ extern GLDebugDrawer gDebugDrawer;
 
 // Opens a width x height window at (0, 0) with an RGBA, double-buffered,
 // depth and stencil visual, registers the callbacks, draws one frame and
-// enters the GLUT main loop. Without an X display it explains how to run the
+// enters the GLUT main loop, which returns when the application leaves it
+// (or the window is closed); the window is gone by then. Without an X display it explains how to run the
 // program under a virtual one and exits with status 1.
 int glutmain(int argc, char** argv, int width, int height, const char* title, DemoApplication* demoApp);
 

@@ -3,11 +3,14 @@
 
 // The standard benchmark scenes: cubic boxes of one size on a static ground
 // box of half extents (200, 1.5, 200) whose top face is the plane y = 0, in a
-// default discrete dynamics world (default collision configuration, collision
-// dispatcher, sweep-and-prune broadphase over +-1000, sequential-impulse
+// default discrete dynamics world (default collision configuration with pools
+// sized for the scene, collision dispatcher, sweep-and-prune broadphase over +-1000, sequential-impulse
 // solver with its default 10 iterations, gravity (0, -10, 0)), stepped at
 // 1/60 s. The scene owns everything it makes and deletes it all on
 // destruction. Positions are world coordinates in metres.
+
+#include <cstdint>
+#include <cstring>
 
 #include "collision/broadphase/kxAxisSweep3.h"
 #include "collision/shapes/kxBoxShape.h"
@@ -30,11 +33,23 @@ public:
 	static constexpr int kMaxProxies = 32766;
 	static constexpr int kMaxBoxes = kMaxProxies - 1;
 
-	// Boxes added later have half extent boxHalfExtent on every axis.
-	explicit BenchScene(kxScalar boxHalfExtent) : m_boxHalfExtent(boxHalfExtent)
+	// A box of these scenes overlaps about seven others in the broadphase
+	// at most (a settled tower, a falling cloud); the pools hold a manifold
+	// and a pair algorithm for each overlap with room to spare, so that the
+	// dispatcher does not fall back to the heap inside a step.
+	static constexpr int kPoolElementsPerBox = 8;
+	static constexpr int kMinPoolElements = 4096;
+
+	// Boxes added later have half extent boxHalfExtent on every axis; the
+	// pools are sized for expectedBoxes of them.
+	explicit BenchScene(kxScalar boxHalfExtent, int expectedBoxes = 0) : m_boxHalfExtent(boxHalfExtent)
 	{
 		const kxScalar worldExtent = kxScalar(1000);
-		m_configuration = new kxDefaultCollisionConfiguration();
+		kxDefaultCollisionConstructionInfo poolSizes;
+		const int poolElements = kxMax(kMinPoolElements, kPoolElementsPerBox * expectedBoxes);
+		poolSizes.m_defaultMaxPersistentManifoldPoolSize = poolElements;
+		poolSizes.m_defaultMaxCollisionAlgorithmPoolSize = poolElements;
+		m_configuration = new kxDefaultCollisionConfiguration(poolSizes);
 		m_dispatcher = new kxCollisionDispatcher(m_configuration);
 		m_broadphase = new kxAxisSweep3(kxVector3(-worldExtent, -worldExtent, -worldExtent),
 										kxVector3(worldExtent, worldExtent, worldExtent), kMaxProxies);
@@ -75,10 +90,13 @@ public:
 		if (!maySleep)
 			body->setActivationState(DISABLE_DEACTIVATION);
 		m_boxes.push_back(body);
+		m_start.push_back(position);
 	}
 
 	// One fixed step: stepSimulation(1/60, 0, 1/60) runs exactly one sub-step.
 	void step() { m_world->stepSimulation(kTimeStep, 0, kTimeStep); }
+
+	kxDiscreteDynamicsWorld* world() { return m_world; }
 
 	int numBoxes() const { return m_boxes.size(); }
 	int numManifolds() const { return m_dispatcher->getNumManifolds(); }
@@ -91,7 +109,8 @@ public:
 	}
 
 	// The reference for the stability figures below, which need it to have
-	// been called after the last addBox.
+	// been called after the last addBox. Every box's start position is kept
+	// as it is added.
 	void rememberSettledPositions()
 	{
 		m_settled.resize(0);
@@ -99,18 +118,40 @@ public:
 			m_settled.push_back(m_boxes[i]->getCenterOfMassPosition());
 	}
 	// Largest distance of any box centre from its remembered position (m).
-	kxScalar largestDisplacement() const
-	{
-		kxScalar largest = kxScalar(0);
-		for (int i = 0; i < m_boxes.size(); i++)
-			largest = kxMax(largest, (m_boxes[i]->getCenterOfMassPosition() - m_settled[i]).length());
-		return largest;
-	}
+	kxScalar largestDisplacement() const { return largestDistanceFrom(m_settled); }
+	// Largest distance of any box centre from where it was added (m).
+	kxScalar largestDisplacementFromStart() const { return largestDistanceFrom(m_start); }
 	// Height the last-added box lost since its remembered position (m); the
 	// builders below add the top box last.
 	kxScalar lastBoxHeightLost() const
 	{
 		return m_settled[m_settled.size() - 1].y() - m_boxes[m_boxes.size() - 1]->getCenterOfMassPosition().y();
+	}
+	// A fingerprint of every box's pose and velocities (32-bit FNV-1a over
+	// their float bits), to tell whether two runs ended bit for bit alike.
+	unsigned int stateHash() const
+	{
+		uint32_t hash = 2166136261u;
+		for (int i = 0; i < m_boxes.size(); i++)
+		{
+			const kxTransform& pose = m_boxes[i]->getWorldTransform();
+			const kxVector3 parts[6] = {pose.getOrigin(),
+										pose.getBasis()[0],
+										pose.getBasis()[1],
+										pose.getBasis()[2],
+										m_boxes[i]->getLinearVelocity(),
+										m_boxes[i]->getAngularVelocity()};
+			for (const kxVector3& v : parts)
+				for (int k = 0; k < 3; k++)
+				{
+					uint32_t bits;
+					const kxScalar value = v[k];
+					memcpy(&bits, &value, sizeof(bits));
+					for (int b = 0; b < 4; b++)
+						hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 16777619u;
+				}
+		}
+		return hash;
 	}
 	// Boxes whose centre is below the ground top, i.e. sunk more than half
 	// their height into it or fallen through.
@@ -123,6 +164,14 @@ public:
 	}
 
 private:
+	kxScalar largestDistanceFrom(const kxAlignedObjectArray<kxVector3>& reference) const
+	{
+		kxScalar largest = kxScalar(0);
+		for (int i = 0; i < m_boxes.size(); i++)
+			largest = kxMax(largest, (m_boxes[i]->getCenterOfMassPosition() - reference[i]).length());
+		return largest;
+	}
+
 	kxRigidBody* addBody(kxCollisionShape* shape, kxScalar mass, const kxVector3& position)
 	{
 		kxVector3 inertia(kxScalar(0), kxScalar(0), kxScalar(0));
@@ -154,6 +203,7 @@ private:
 	kxRigidBody* m_ground;
 	kxAlignedObjectArray<kxRigidBody*> m_boxes;
 	kxAlignedObjectArray<kxVector3> m_settled;
+	kxAlignedObjectArray<kxVector3> m_start;
 };
 
 // Boxes each builder adds for n; n >= 1.
@@ -162,15 +212,18 @@ inline long cloudBoxCount(long n) { return n; }
 inline long towerBoxCount(long n) { return n * (n + 1) * (2 * n + 1) / 6; }
 
 // A 2D pyramid in the x-y plane: rows boxes on the bottom row resting on the
-// ground, one fewer on each row above, all touching; the top box last.
-inline void buildPyramid(BenchScene& scene, int rows, bool maySleep)
+// ground, one fewer on each row above, each row resting on the one below;
+// the top box last. Neighbouring centres in a row are pitch box sizes apart:
+// 1 makes the boxes touch, more leaves gaps between them.
+inline void buildPyramid(BenchScene& scene, int rows, bool maySleep, kxScalar pitch = kxScalar(1))
 {
 	const kxScalar h = scene.boxHalfExtent();
+	const kxScalar spacing = 2 * h * pitch;
 	for (int row = 0; row < rows; row++)
 	{
 		const int count = rows - row;
 		for (int j = 0; j < count; j++)
-			scene.addBox(kxVector3((kxScalar(j) - kxScalar(count - 1) * kxScalar(0.5)) * 2 * h,
+			scene.addBox(kxVector3((kxScalar(j) - kxScalar(count - 1) * kxScalar(0.5)) * spacing,
 								   h + kxScalar(row) * 2 * h, kxScalar(0)),
 						 maySleep);
 	}

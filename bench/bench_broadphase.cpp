@@ -63,7 +63,7 @@ void BM_SweepCoherentUpdate(benchmark::State& state)
 	}
 	const int movingPerStep = n * 3 / 100;
 	size_t cursor = 0;
-	for (auto _ : state)
+	for ([[maybe_unused]] auto _ : state)
 	{
 		for (int k = 0; k < movingPerStep; k++)
 		{
@@ -118,7 +118,7 @@ void BM_DbvtRayTest(benchmark::State& state)
 	const float half = regionHalf(n);
 	Random random(3);
 	CountLeaves hits;
-	for (auto _ : state)
+	for ([[maybe_unused]] auto _ : state)
 	{
 		const kxVector3 from(random.uniform(-half, half), random.uniform(-half, half), -half - 1);
 		const kxVector3 to(random.uniform(-half, half), random.uniform(-half, half), half + 1);
@@ -146,7 +146,7 @@ void BM_DbvtBoxQuery(benchmark::State& state)
 	const float half = regionHalf(n);
 	Random random(5);
 	CountLeaves hits;
-	for (auto _ : state)
+	for ([[maybe_unused]] auto _ : state)
 	{
 		const kxVector3 mi(random.uniform(-half, half), random.uniform(-half, half), random.uniform(-half, half));
 		kxDbvt::collideTV(tree.m_root, kxDbvtVolume::FromMM(mi, mi + kxVector3(8, 8, 8)), hits);

@@ -46,7 +46,7 @@ void boxBox(benchmark::State& state, const kxBoxShape* box1, const kxBoxShape* b
 	input.m_transformA = t1;
 	input.m_transformB = t2;
 	int contacts = 0;
-	for (auto _ : state)
+	for ([[maybe_unused]] auto _ : state)
 	{
 		CountingResult out;
 		kxBoxBoxDetector detector(box1, box2);
@@ -63,7 +63,7 @@ void sphereTriangle(benchmark::State& state, kxVector3 centre)
 	input.m_transformA = at(centre);
 	input.m_transformB.setIdentity();
 	int contacts = 0;
-	for (auto _ : state)
+	for ([[maybe_unused]] auto _ : state)
 	{
 		CountingResult out;
 		kxSphereTriangleDetector detector(&gBall, &gTriangle, 0.02f);
@@ -88,7 +88,7 @@ void cast(benchmark::State& state, CastKind kind, const kxConvexShape* a, const 
 	kxVoronoiSimplexSolver simplex;
 	kxGjkEpaPenetrationDepthSolver epa;
 	kxScalar fraction = 0;
-	for (auto _ : state)
+	for ([[maybe_unused]] auto _ : state)
 	{
 		kxConvexCast::CastResult result;
 		bool hit;

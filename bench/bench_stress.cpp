@@ -51,7 +51,7 @@ void BM_StepWithShotBoxes(benchmark::State& state)
 	for (int frame = 0; frame < kSettleFrames; frame++)
 		host.stepCurrentScene();
 
-	for (auto _ : state)
+	for ([[maybe_unused]] auto _ : state)
 		host.stepCurrentScene();
 
 	const int contacts = kxtest::countContacts(world);

@@ -2,6 +2,8 @@
 # exit status against EXPECT_EXIT, its standard output line by line against
 # the patterns LINE0, LINE1, ... (exactly as many lines as patterns; none
 # means no output) and, when STDERR_REGEX is given, its standard error.
+# With SAME_HASH_ARGS (a list of argument strings) the program also runs with
+# each of those, and every run must print the same "state hash:" line.
 # Output lines are held in a CMake list, so they must not contain ';'.
 separate_arguments(_args UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND "${PROGRAM}" ${_args}
@@ -37,6 +39,16 @@ endif()
 if(DEFINED STDERR_REGEX AND NOT _err MATCHES "${STDERR_REGEX}")
   string(APPEND _errors "standard error does not match ${STDERR_REGEX}\n")
 endif()
+
+string(REGEX MATCH "state hash: [0-9a-f]+" _hash "${_out}")
+foreach(_other IN LISTS SAME_HASH_ARGS)
+  separate_arguments(_otherArgs UNIX_COMMAND "${_other}")
+  execute_process(COMMAND "${PROGRAM}" ${_otherArgs} OUTPUT_VARIABLE _otherOut ERROR_VARIABLE _otherErr)
+  string(REGEX MATCH "state hash: [0-9a-f]+" _otherHash "${_otherOut}")
+  if(NOT _hash OR NOT _otherHash STREQUAL _hash)
+    string(APPEND _errors "${_other} printed '${_otherHash}', not '${_hash}'\n")
+  endif()
+endforeach()
 
 if(NOT _errors STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} ${ARGS}:\n${_errors}--- standard output:\n${_out}--- standard error:\n${_err}")

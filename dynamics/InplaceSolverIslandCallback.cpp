@@ -4,6 +4,28 @@
 #include "dynamics/kxContactSolverInfo.h"
 #include "dynamics/kxRigidBody.h"
 
+namespace
+{
+template <class T>
+void appendAll(kxAlignedObjectArray<T*>& to, T* const* from, int count)
+{
+	for (int i = 0; i < count; i++)
+		to.push_back(from[i]);
+}
+
+// Appends one group's bodies, manifolds and joints to three arrays.
+void appendGroup(kxAlignedObjectArray<kxCollisionObject*>& bodiesTo,
+                 kxAlignedObjectArray<kxPersistentManifold*>& manifoldsTo,
+                 kxAlignedObjectArray<kxTypedConstraint*>& constraintsTo, kxCollisionObject* const* bodies,
+                 int numBodies, kxPersistentManifold* const* manifolds, int numManifolds,
+                 kxTypedConstraint* const* constraints, int numConstraints)
+{
+	appendAll(bodiesTo, bodies, numBodies);
+	appendAll(manifoldsTo, manifolds, numManifolds);
+	appendAll(constraintsTo, constraints, numConstraints);
+}
+}  // namespace
+
 int kxGetConstraintIslandId(const kxTypedConstraint* constraint)
 {
 	const int islandId = constraint->getRigidBodyA().getIslandTag();
@@ -18,13 +40,19 @@ InplaceSolverIslandCallback::InplaceSolverIslandCallback(kxConstraintSolver* sol
 	  m_numConstraints(0),
 	  m_debugDrawer(nullptr),
 	  m_stackAlloc(stackAlloc),
-	  m_dispatcher(dispatcher)
+	  m_dispatcher(dispatcher),
+	  m_collectJobs(false)
 {
 }
 
 void InplaceSolverIslandCallback::setup(const kxContactSolverInfo* solverInfo, kxTypedConstraint** sortedConstraints,
-                                        int numConstraints, kxIDebugDraw* debugDrawer)
+                                        int numConstraints, kxIDebugDraw* debugDrawer, bool collectJobs)
 {
+	m_collectJobs = collectJobs;
+	m_jobs.resize(0);
+	m_jobBodies.resize(0);
+	m_jobManifolds.resize(0);
+	m_jobConstraints.resize(0);
 	m_solverInfo = solverInfo;
 	m_sortedConstraints = sortedConstraints;
 	m_numConstraints = numConstraints;
@@ -40,8 +68,7 @@ void InplaceSolverIslandCallback::processIsland(kxCollisionObject** bodies, int 
 	if (islandId < 0)
 	{
 		if (numManifolds + m_numConstraints > 0)
-			m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, m_sortedConstraints, m_numConstraints,
-			                     *m_solverInfo, m_debugDrawer, m_stackAlloc, m_dispatcher);
+			solveGroup(bodies, numBodies, manifolds, numManifolds, m_sortedConstraints, m_numConstraints);
 		return;
 	}
 
@@ -66,17 +93,12 @@ void InplaceSolverIslandCallback::processIsland(kxCollisionObject** bodies, int 
 	if (m_solverInfo->m_minimumSolverBatchSize <= 1)
 	{
 		if (numManifolds + numCurConstraints > 0)
-			m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, startConstraint, numCurConstraints,
-			                     *m_solverInfo, m_debugDrawer, m_stackAlloc, m_dispatcher);
+			solveGroup(bodies, numBodies, manifolds, numManifolds, startConstraint, numCurConstraints);
 		return;
 	}
 
-	for (int k = 0; k < numBodies; k++)
-		m_bodies.push_back(bodies[k]);
-	for (int k = 0; k < numManifolds; k++)
-		m_manifolds.push_back(manifolds[k]);
-	for (int k = 0; k < numCurConstraints; k++)
-		m_constraints.push_back(startConstraint[k]);
+	appendGroup(m_bodies, m_manifolds, m_constraints, bodies, numBodies, manifolds, numManifolds, startConstraint,
+	            numCurConstraints);
 	if (m_constraints.size() + m_manifolds.size() > m_solverInfo->m_minimumSolverBatchSize)
 		processConstraints();
 }
@@ -84,11 +106,26 @@ void InplaceSolverIslandCallback::processIsland(kxCollisionObject** bodies, int 
 void InplaceSolverIslandCallback::processConstraints()
 {
 	if (m_manifolds.size() + m_constraints.size() > 0)
-		m_solver->solveGroup(m_bodies.size() ? &m_bodies[0] : nullptr, m_bodies.size(),
-		                     m_manifolds.size() ? &m_manifolds[0] : nullptr, m_manifolds.size(),
-		                     m_constraints.size() ? &m_constraints[0] : nullptr, m_constraints.size(), *m_solverInfo,
-		                     m_debugDrawer, m_stackAlloc, m_dispatcher);
+		solveGroup(m_bodies.size() ? &m_bodies[0] : nullptr, m_bodies.size(),
+		           m_manifolds.size() ? &m_manifolds[0] : nullptr, m_manifolds.size(),
+		           m_constraints.size() ? &m_constraints[0] : nullptr, m_constraints.size());
 	m_bodies.resize(0);
 	m_manifolds.resize(0);
 	m_constraints.resize(0);
+}
+
+void InplaceSolverIslandCallback::solveGroup(kxCollisionObject** bodies, int numBodies,
+                                             kxPersistentManifold** manifolds, int numManifolds,
+                                             kxTypedConstraint** constraints, int numConstraints)
+{
+	if (!m_collectJobs)
+	{
+		m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, *m_solverInfo,
+		                     m_debugDrawer, m_stackAlloc, m_dispatcher);
+		return;
+	}
+	m_jobs.push_back(Job{m_jobBodies.size(), numBodies, m_jobManifolds.size(), numManifolds, m_jobConstraints.size(),
+	                     numConstraints});
+	appendGroup(m_jobBodies, m_jobManifolds, m_jobConstraints, bodies, numBodies, manifolds, numManifolds,
+	            constraints, numConstraints);
 }

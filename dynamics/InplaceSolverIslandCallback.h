@@ -34,17 +34,40 @@ struct InplaceSolverIslandCallback : public kxSimulationIslandManager::IslandCal
 	kxAlignedObjectArray<kxPersistentManifold*> m_manifolds;
 	kxAlignedObjectArray<kxTypedConstraint*> m_constraints;
 
+	// When m_collectJobs is set, every solver call the callback would make is
+	// recorded as a job instead (its bodies, manifolds and joints copied into
+	// the job arrays), for the world to solve afterwards, side by side.
+	struct Job
+	{
+		int m_firstBody;
+		int m_numBodies;
+		int m_firstManifold;
+		int m_numManifolds;
+		int m_firstConstraint;
+		int m_numConstraints;
+	};
+	bool m_collectJobs;
+	kxAlignedObjectArray<Job> m_jobs;
+	kxAlignedObjectArray<kxCollisionObject*> m_jobBodies;
+	kxAlignedObjectArray<kxPersistentManifold*> m_jobManifolds;
+	kxAlignedObjectArray<kxTypedConstraint*> m_jobConstraints;
+
 	InplaceSolverIslandCallback(kxConstraintSolver* solver, kxStackAlloc* stackAlloc, kxDispatcher* dispatcher);
 
-	// Before each solve; empties the batch.
+	// Before each solve; empties the batch and the jobs.
 	void setup(const kxContactSolverInfo* solverInfo, kxTypedConstraint** sortedConstraints, int numConstraints,
-	           kxIDebugDraw* debugDrawer);
+	           kxIDebugDraw* debugDrawer, bool collectJobs = false);
 
 	void processIsland(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
 	                   int islandId) override;
 
 	// Solves what the batch holds, if anything, and empties it.
 	void processConstraints();
+
+private:
+	// One solver call, or its job.
+	void solveGroup(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
+	                kxTypedConstraint** constraints, int numConstraints);
 };
 
 #endif

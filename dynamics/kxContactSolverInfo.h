@@ -17,7 +17,13 @@ enum kxSolverMode
 	USE_2_FRICTION_DIRECTIONS = 16,                   // two friction rows per contact instead of one
 	ENABLE_FRICTION_DIRECTION_CACHING = 32,           // reuse a point's friction directions once set
 	DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION = 64, // friction directions always from the normal's plane space
-	SIMD = 256                                        // selects an equivalent iteration path; same results
+	SIMD = 256,                                       // selects an equivalent iteration path; same results
+	// Contact rows (each with its friction rows) permuted in place at the
+	// start of every solve and every third iteration, so that no contact is
+	// always solved before its neighbours: a fixed order pushes tall stacks
+	// sideways step after step. Cheaper than RANDOMIZE_ORDER, which walks
+	// the rows through shuffled index arrays.
+	STABLE_ROW_ORDER = 512
 };
 
 struct kxContactSolverInfoData

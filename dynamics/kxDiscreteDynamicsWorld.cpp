@@ -1,7 +1,10 @@
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 
+#include <atomic>
+
 #include "collision/broadphase/kxBroadphaseInterface.h"
 #include "collision/broadphase/kxBroadphaseProxy.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "collision/shapes/kxCollisionShape.h"
 #include "collision/shapes/kxSphereShape.h"
 #include "dynamics/InplaceSolverIslandCallback.h"
@@ -14,6 +17,7 @@
 #include "dynamics/kxRigidBody.h"
 #include "dynamics/kxSequentialImpulseConstraintSolver.h"
 #include "dynamics/kxSimulationIslandManager.h"
+#include "dynamics/kxWorkerPool.h"
 #include "foundation/kxIDebugDraw.h"
 #include "foundation/kxQuickprof.h"
 #include "foundation/kxSerializer.h"
@@ -28,6 +32,12 @@ const short kDefaultFilter = 1;
 const short kStaticFilter = 2;
 const short kAllFilter = -1;
 const short kAllButStaticFilter = short(kAllFilter ^ kStaticFilter);
+// With worker threads, a job of at least this many manifolds is coloured and
+// spread over all workers; smaller ones are solved whole, one per worker.
+const int kMinManifoldsToColour = 512;
+// Mixes a job's index into the row-order random state, so that every job
+// of a step draws its own sequence whichever worker solves it.
+const unsigned int kJobSeedMultiplier = 2654435761u;
 }  // namespace
 
 kxDiscreteDynamicsWorld::kxDiscreteDynamicsWorld(kxDispatcher* dispatcher, kxBroadphaseInterface* pairCache,
@@ -42,7 +52,9 @@ kxDiscreteDynamicsWorld::kxDiscreteDynamicsWorld(kxDispatcher* dispatcher, kxBro
 	  m_ownsIslandManager(true),
 	  m_ownsConstraintSolver(false),
 	  m_synchronizeAllMotionStates(false),
-	  m_profileTimings(0)
+	  m_profileTimings(0),
+	  m_workerCount(0),
+	  m_workerPool(nullptr)
 {
 	if (!m_constraintSolver)
 	{
@@ -55,6 +67,7 @@ kxDiscreteDynamicsWorld::kxDiscreteDynamicsWorld(kxDispatcher* dispatcher, kxBro
 
 kxDiscreteDynamicsWorld::~kxDiscreteDynamicsWorld()
 {
+	deleteWorkers();
 	if (m_ownsIslandManager)
 		delete m_islandManager;
 	delete m_solverIslandCallback;
@@ -236,8 +249,12 @@ void kxDiscreteDynamicsWorld::solveConstraints(kxContactSolverInfo& solverInfo)
 		return kxGetConstraintIslandId(lhs) < kxGetConstraintIslandId(rhs);
 	});
 
+	// Worker threads need the sequential-impulse solver's side-by-side entry points.
+	kxSequentialImpulseConstraintSolver* sequentialSolver =
+		m_workerPool ? dynamic_cast<kxSequentialImpulseConstraintSolver*>(m_constraintSolver) : nullptr;
 	kxTypedConstraint** constraintsPtr = getNumConstraints() ? &m_sortedConstraints[0] : nullptr;
-	m_solverIslandCallback->setup(&solverInfo, constraintsPtr, m_sortedConstraints.size(), getDebugDrawer());
+	m_solverIslandCallback->setup(&solverInfo, constraintsPtr, m_sortedConstraints.size(), getDebugDrawer(),
+	                              sequentialSolver != nullptr);
 	m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(),
 	                                 getCollisionWorld()->getDispatcher()->getNumManifolds());
 
@@ -245,13 +262,107 @@ void kxDiscreteDynamicsWorld::solveConstraints(kxContactSolverInfo& solverInfo)
 	                                        m_solverIslandCallback);
 	// The last, partly filled batch.
 	m_solverIslandCallback->processConstraints();
+	if (sequentialSolver)
+		solveCollectedJobs(*sequentialSolver, solverInfo);
 
 	m_constraintSolver->allSolved(solverInfo, m_debugDrawer, m_stackAlloc);
+}
+
+void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSolver& solver,
+                                                 const kxContactSolverInfo& solverInfo)
+{
+	KX_PROFILE("solveGroup");
+	const InplaceSolverIslandCallback& collected = *m_solverIslandCallback;
+	kxCollisionObject* const* jobBodies = collected.m_jobBodies.size() ? &collected.m_jobBodies[0] : nullptr;
+	kxPersistentManifold* const* jobManifolds =
+		collected.m_jobManifolds.size() ? &collected.m_jobManifolds[0] : nullptr;
+	kxTypedConstraint* const* jobConstraints =
+		collected.m_jobConstraints.size() ? &collected.m_jobConstraints[0] : nullptr;
+	auto bodiesOf = [&](const InplaceSolverIslandCallback::Job& job) {
+		return const_cast<kxCollisionObject**>(jobBodies) + job.m_firstBody;
+	};
+	auto manifoldsOf = [&](const InplaceSolverIslandCallback::Job& job) {
+		return const_cast<kxPersistentManifold**>(jobManifolds) + job.m_firstManifold;
+	};
+	auto constraintsOf = [&](const InplaceSolverIslandCallback::Job& job) {
+		return const_cast<kxTypedConstraint**>(jobConstraints) + job.m_firstConstraint;
+	};
+
+	// Jobs are independent (no two share a movable body), so the order in
+	// which they are solved changes nothing. This thread takes the large ones
+	// (coloured over all workers) and those with joints (a joint may allocate
+	// while it reports its rows); the rest are shared out below.
+	const unsigned int baseSeed = solver.getRandSeed();
+	int maxBodies = 0, maxManifolds = 0, maxContactPoints = 0;
+	for (int j = 0; j < collected.m_jobs.size(); j++)
+	{
+		const InplaceSolverIslandCallback::Job& job = collected.m_jobs[j];
+		solver.setRandSeed(baseSeed ^ (unsigned(j) * kJobSeedMultiplier));
+		if (job.m_numManifolds >= kMinManifoldsToColour)
+		{
+			solver.solveGroupColoured(bodiesOf(job), job.m_numBodies, manifoldsOf(job), job.m_numManifolds,
+			                          constraintsOf(job), job.m_numConstraints, solverInfo, *m_workerPool);
+		}
+		else if (job.m_numConstraints > 0)
+		{
+			solver.solveGroupStages(bodiesOf(job), job.m_numBodies, manifoldsOf(job), job.m_numManifolds,
+			                        constraintsOf(job), job.m_numConstraints, solverInfo);
+		}
+		else
+		{
+			int contactPoints = 0;
+			for (int m = 0; m < job.m_numManifolds; m++)
+				contactPoints += manifoldsOf(job)[m]->getNumContacts();
+			maxBodies = kxMax(maxBodies, job.m_numBodies);
+			maxManifolds = kxMax(maxManifolds, job.m_numManifolds);
+			maxContactPoints = kxMax(maxContactPoints, contactPoints);
+		}
+	}
+
+	// Whichever worker takes a job, its arrays must already be large enough:
+	// only this thread may allocate.
+	solver.reserveForGroup(maxBodies, maxManifolds, maxContactPoints, solverInfo);
+	for (int w = 0; w < m_workerSolvers.size(); w++)
+		m_workerSolvers[w]->reserveForGroup(maxBodies, maxManifolds, maxContactPoints, solverInfo);
+	std::atomic<int> nextJob(0);
+	auto task = [&](int worker) {
+		kxSequentialImpulseConstraintSolver& mine = worker == 0 ? solver : *m_workerSolvers[worker - 1];
+		for (int j = nextJob.fetch_add(1); j < collected.m_jobs.size(); j = nextJob.fetch_add(1))
+		{
+			const InplaceSolverIslandCallback::Job& job = collected.m_jobs[j];
+			if (job.m_numManifolds >= kMinManifoldsToColour || job.m_numConstraints > 0)
+				continue;
+			mine.setRandSeed(baseSeed ^ (unsigned(j) * kJobSeedMultiplier));
+			mine.solveGroupStages(bodiesOf(job), job.m_numBodies, manifoldsOf(job), job.m_numManifolds, nullptr, 0,
+			                      solverInfo);
+		}
+	};
+	m_workerPool->run(task);
+
+	// One draw moves the sequence on for the next step.
+	solver.setRandSeed(baseSeed);
+	solver.kxRand2();
+	gNumSplitImpulseRecoveries += solver.takeSplitImpulseRecoveries();
+	for (int w = 0; w < m_workerSolvers.size(); w++)
+		gNumSplitImpulseRecoveries += m_workerSolvers[w]->takeSplitImpulseRecoveries();
 }
 
 void kxDiscreteDynamicsWorld::integrateTransforms(kxScalar timeStep)
 {
 	KX_PROFILE("integrateTransforms");
+	// A clamped motion's impulse is handed out once every body has moved.
+	// Given at once, it would move a body integrated later in this loop with
+	// a velocity no contact has seen (a box resting on the ground, hit from
+	// above, went deep into the ground), so the outcome would depend on the
+	// order of the bodies.
+	struct ClampedHit
+	{
+		kxRigidBody* body;
+		kxCollisionObject* hitObject;
+		kxVector3 point;
+		kxVector3 normal;
+	};
+	kxAlignedObjectArray<ClampedHit> clampedHits;
 	kxTransform predictedTrans;
 	for (int i = 0; i < m_nonStaticRigidBodies.size(); i++)
 	{
@@ -292,15 +403,17 @@ void kxDiscreteDynamicsWorld::integrateTransforms(kxScalar timeStep)
 					body->predictIntegratedTransform(timeStep * body->getHitFraction(), predictedTrans);
 					body->setHitFraction(kxScalar(0));
 					body->proceedToTransform(predictedTrans);
-					resolveSingleCollision(body, const_cast<kxCollisionObject*>(sweepResults.m_hitCollisionObject),
-					                       sweepResults.m_hitPointWorld, sweepResults.m_hitNormalWorld,
-					                       getSolverInfo(), kxScalar(0));
+					clampedHits.push_back({body, const_cast<kxCollisionObject*>(sweepResults.m_hitCollisionObject),
+					                       sweepResults.m_hitPointWorld, sweepResults.m_hitNormalWorld});
 					continue;
 				}
 			}
 		}
 		body->proceedToTransform(predictedTrans);
 	}
+	for (int i = 0; i < clampedHits.size(); i++)
+		resolveSingleCollision(clampedHits[i].body, clampedHits[i].hitObject, clampedHits[i].point,
+		                       clampedHits[i].normal, getSolverInfo(), kxScalar(0));
 }
 
 void kxDiscreteDynamicsWorld::updateActions(kxScalar timeStep)
@@ -424,8 +537,14 @@ void kxDiscreteDynamicsWorld::addConstraint(kxTypedConstraint* constraint, bool 
 	m_constraints.push_back(constraint);
 	if (disableCollisionsBetweenLinkedBodies)
 	{
-		constraint->getRigidBodyA().addConstraintRef(constraint);
-		constraint->getRigidBodyB().addConstraintRef(constraint);
+		// The fixed body that stands in for the world in a one-body joint is
+		// shared by every world of the process and never collides: a
+		// reference there would serve nothing and outlive this world.
+		kxRigidBody& fixedBody = kxTypedConstraint::getFixedBody();
+		if (&constraint->getRigidBodyA() != &fixedBody)
+			constraint->getRigidBodyA().addConstraintRef(constraint);
+		if (&constraint->getRigidBodyB() != &fixedBody)
+			constraint->getRigidBodyB().addConstraintRef(constraint);
 	}
 }
 
@@ -453,6 +572,26 @@ void kxDiscreteDynamicsWorld::setConstraintSolver(kxConstraintSolver* solver)
 	m_ownsConstraintSolver = false;
 	m_constraintSolver = solver;
 	m_solverIslandCallback->m_solver = solver;
+}
+
+void kxDiscreteDynamicsWorld::setWorkerCount(int workerCount)
+{
+	deleteWorkers();
+	m_workerCount = workerCount > 0 ? workerCount : 0;
+	if (m_workerCount == 0)
+		return;
+	m_workerPool = new kxWorkerPool(m_workerCount);
+	for (int w = 1; w < m_workerCount; w++)
+		m_workerSolvers.push_back(new kxSequentialImpulseConstraintSolver());
+}
+
+void kxDiscreteDynamicsWorld::deleteWorkers()
+{
+	for (int w = 0; w < m_workerSolvers.size(); w++)
+		delete m_workerSolvers[w];
+	m_workerSolvers.resize(0);
+	delete m_workerPool;
+	m_workerPool = nullptr;
 }
 
 void kxDiscreteDynamicsWorld::debugDrawWorld()

@@ -15,7 +15,9 @@
 #include "dynamics/kxDynamicsWorld.h"
 #include "foundation/kxAlignedObjectArray.h"
 
+class kxSequentialImpulseConstraintSolver;
 class kxSimulationIslandManager;
+class kxWorkerPool;
 struct InplaceSolverIslandCallback;
 
 // Number of body motions the continuous-collision clamp examined, over the process lifetime.
@@ -42,6 +44,11 @@ protected:
 	bool m_synchronizeAllMotionStates;
 	kxAlignedObjectArray<kxActionInterface*> m_actions;
 	int m_profileTimings;
+	int m_workerCount;
+	// With worker threads: the pool, and one more solver per worker beyond
+	// the first (which uses m_constraintSolver).
+	kxWorkerPool* m_workerPool;
+	kxAlignedObjectArray<kxSequentialImpulseConstraintSolver*> m_workerSolvers;
 
 	virtual void predictUnconstraintMotion(kxScalar timeStep);
 	virtual void integrateTransforms(kxScalar timeStep);
@@ -54,6 +61,12 @@ protected:
 	virtual void applyGravity();
 	virtual void setNumTasks(int numTasks) { (void)numTasks; }
 	virtual void updateVehicles(kxScalar timeStep) { (void)timeStep; }
+
+	// With worker threads: solves the jobs the island callback collected.
+	// Large ones (and everything holding joints) on this thread, large ones
+	// coloured across all workers; the small ones side by side, one per worker.
+	void solveCollectedJobs(kxSequentialImpulseConstraintSolver& solver, const kxContactSolverInfo& solverInfo);
+	void deleteWorkers();
 
 	void updateActions(kxScalar timeStep);
 	void updateActivationState(kxScalar timeStep);
@@ -116,6 +129,14 @@ public:
 	// A snapshot: "RBDY" chunks for the rigid bodies, "CONS" for the joints,
 	// then the collision world's objects and shapes.
 	void serialize(kxSerializer* serializer) override;
+
+	// Worker threads for the constraint solve; 0 (the default) solves on the
+	// calling thread in the specified order. n >= 1 solves independent
+	// islands side by side and splits large islands by a colouring of their
+	// constraints, on n threads (the calling one among them); the results
+	// are the same for every n >= 1.
+	void setWorkerCount(int workerCount);
+	int getWorkerCount() const { return m_workerCount; }
 
 	void setSynchronizeAllMotionStates(bool synchronizeAll) { m_synchronizeAllMotionStates = synchronizeAll; }
 	bool getSynchronizeAllMotionStates() const { return m_synchronizeAllMotionStates; }

@@ -54,6 +54,14 @@ void kxGeneric6DofConstraint::calculateAngleInfo()
 	const kxVector3 axis0 = m_calculatedTransformB.getBasis().getColumn(0);
 	const kxVector3 axis2 = m_calculatedTransformA.getBasis().getColumn(2);
 	m_calculatedAxis[1] = axis2.cross(axis0);
+	// At a middle angle of +-90 degrees the two are parallel and any axis
+	// perpendicular to them serves (the outer angles turn about one axis
+	// there); normalising their vanishing cross product would give NaNs.
+	if (m_calculatedAxis[1].length2() < KX_EPSILON2)
+	{
+		kxVector3 unused;
+		kxPlaneSpace1(axis0, m_calculatedAxis[1], unused);
+	}
 	m_calculatedAxis[0] = m_calculatedAxis[1].cross(axis2);
 	m_calculatedAxis[2] = axis0.cross(m_calculatedAxis[1]);
 	m_calculatedAxis[0].normalize();

@@ -6,10 +6,8 @@
 #include "collision/dispatch/kxDispatcher.h"
 #include "collision/broadphase/kxOverlappingPairCache.h"
 #include "collision/narrowphase/kxPersistentManifold.h"
+#include "foundation/kxAssert.h"
 #include "foundation/kxQuickprof.h"
-
-bool gValidateSimulationIslands = false;
-int gNumIslandValidationFailures = 0;
 
 namespace
 {
@@ -137,8 +135,7 @@ void kxSimulationIslandManager::buildIslands(kxDispatcher* dispatcher, kxCollisi
 	}
 
 	// Checked before kinematic contacts wake single bodies below.
-	if (gValidateSimulationIslands)
-		validateIslands(dispatcher, colWorld);
+	KX_VALIDATE(validate(dispatcher, colWorld));
 
 	const int maxNumManifolds = dispatcher->getNumManifolds();
 	for (int i = 0; i < maxNumManifolds; i++)
@@ -163,55 +160,54 @@ void kxSimulationIslandManager::buildIslands(kxDispatcher* dispatcher, kxCollisi
 	}
 }
 
-void kxSimulationIslandManager::validateIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld)
+bool kxSimulationIslandManager::validate(kxDispatcher* dispatcher, const kxCollisionWorld* colWorld) const
 {
-	kxAlignedObjectArray<kxCollisionObject*>& objects = colWorld->getCollisionObjectArray();
+	const kxAlignedObjectArray<kxCollisionObject*>& objects = colWorld->getCollisionObjectArray();
 	const int numElem = m_unionFind.getNumElements();
-	int failures = 0;
 
 	int numMoving = 0;
 	for (int i = 0; i < objects.size(); i++)
 	{
 		const kxCollisionObject* colObj = objects[i];
-		if (colObj->isStaticOrKinematicObject())
-			failures += colObj->getIslandTag() != -1;
-		else
+		if (!colObj->isStaticOrKinematicObject())
 			numMoving++;
+		else if (colObj->getIslandTag() != -1)
+			return false;
 	}
-	failures += numMoving != numElem;
+	if (numMoving != numElem)
+		return false;
 
-	// Sorted runs of roots; every element leads to a moving object of that island.
+	// Sorted runs of roots; every element leads to a distinct moving object of that island.
+	kxAlignedObjectArray<bool>& counted = m_validationCounted;
+	counted.resize(0);
+	counted.resize(objects.size(), false);
 	for (int idx = 0; idx < numElem; idx++)
 	{
 		const kxElement& element = m_unionFind.getElement(idx);
 		if (idx > 0 && m_unionFind.getElement(idx - 1).m_id > element.m_id)
-			failures++;
-		if (element.m_sz < 0 || element.m_sz >= objects.size())
-		{
-			failures++;
-			continue;
-		}
+			return false;
+		if (element.m_sz < 0 || element.m_sz >= objects.size() || counted[element.m_sz])
+			return false;
+		counted[element.m_sz] = true;
 		const kxCollisionObject* colObj = objects[element.m_sz];
-		failures += colObj->isStaticOrKinematicObject();
-		failures += colObj->getIslandTag() != element.m_id;
+		if (colObj->isStaticOrKinematicObject() || colObj->getIslandTag() != element.m_id)
+			return false;
 	}
 
-	// Two moving bodies in contact are in one island, and an island sleeps or wakes whole.
 	for (int i = 0; i < dispatcher->getNumManifolds(); i++)
 	{
 		const kxPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
 		const kxCollisionObject* colObj0 = manifold->getBody0();
 		const kxCollisionObject* colObj1 = manifold->getBody1();
-		if (colObj0 && colObj1 && colObj0->mergesSimulationIslands() && colObj1->mergesSimulationIslands())
-		{
-			failures += colObj0->getIslandTag() != colObj1->getIslandTag();
-			if (colObj0->getActivationState() != DISABLE_SIMULATION &&
-			    colObj1->getActivationState() != DISABLE_SIMULATION)
-				failures += isSleeping(colObj0) != isSleeping(colObj1);
-		}
+		if (!colObj0 || !colObj1 || !colObj0->mergesSimulationIslands() || !colObj1->mergesSimulationIslands())
+			continue;
+		if (colObj0->getIslandTag() != colObj1->getIslandTag())
+			return false;
+		if (colObj0->getActivationState() != DISABLE_SIMULATION &&
+		    colObj1->getActivationState() != DISABLE_SIMULATION && isSleeping(colObj0) != isSleeping(colObj1))
+			return false;
 	}
-
-	gNumIslandValidationFailures += failures;
+	return true;
 }
 
 void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld,

@@ -21,12 +21,6 @@ class kxCollisionWorld;
 class kxDispatcher;
 class kxPersistentManifold;
 
-// When set, every island build checks its own invariants and counts each
-// broken one in gNumIslandValidationFailures. Off by default (costs a pass
-// over objects and manifolds).
-extern bool gValidateSimulationIslands;
-extern int gNumIslandValidationFailures;
-
 class kxSimulationIslandManager
 {
 	kxUnionFind m_unionFind;
@@ -36,9 +30,9 @@ class kxSimulationIslandManager
 	kxAlignedObjectArray<kxCollisionObject*> m_islandBodies;
 	// True: solve island by island; false: everything in one call.
 	bool m_splitIslands;
-
-	// Counts the broken invariants of the islands just built.
-	void validateIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld);
+	// Scratch of validate (which objects it has met), kept so that checking
+	// every step allocates nothing once the world has stopped growing.
+	mutable kxAlignedObjectArray<bool> m_validationCounted;
 
 public:
 	KX_DECLARE_ALIGNED_ALLOCATOR()
@@ -69,6 +63,14 @@ public:
 	// the rest as a whole, and collects the manifolds to solve.
 	void buildIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld);
 	void buildAndProcessIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld, IslandCallback* callback);
+
+	// True when the islands last built still describe the world: every
+	// moving object is counted exactly once, under its own island id, in
+	// sorted runs; static and kinematic objects are in none; two moving
+	// bodies sharing a manifold share an island, and sleep or wake together.
+	// Valid between steps until bodies are added, removed or woken by hand;
+	// checked after every island build when the build checks assertions.
+	bool validate(kxDispatcher* dispatcher, const kxCollisionWorld* colWorld) const;
 
 	bool getSplitIslands() const { return m_splitIslands; }
 	void setSplitIslands(bool doSplitIslands) { m_splitIslands = doSplitIslands; }

@@ -5,12 +5,13 @@
 // constraint along one direction between two bodies. Jacobians and positions
 // are in world axes. A row's impulse acts along m_contactNormal on body A and
 // against it on body B; the accumulated impulse stays in
-// [m_lowerLimit, m_upperLimit].
+// [m_lowerLimit, m_upperLimit]. The record holds what an iteration reads;
+// what only setup or finish need (the contact point or joint a row came
+// from, a joint's iteration count, the split-impulse targets) is kept beside
+// the rows by the solver.
 
 #include "foundation/kxScalar.h"
 #include "foundation/kxVector3.h"
-
-class kxRigidBody;
 
 struct kxSolverConstraint
 {
@@ -20,24 +21,18 @@ struct kxSolverConstraint
 	// World inverse inertia x angular Jacobian x angular factor, per body.
 	kxVector3 m_angularComponentA;
 	kxVector3 m_angularComponentB;
-	kxScalar m_appliedPushImpulse = kxScalar(0); // accumulated split (position) impulse
 	kxScalar m_appliedImpulse = kxScalar(0);
 	kxScalar m_friction = kxScalar(0);
 	kxScalar m_jacDiagABInv = kxScalar(0); // 1 / effective mass along the row
-	// Joint rows: the number of iterations this row takes part in.
-	int m_overrideNumSolverIterations = 0;
-	// Contact row: index of its first friction row; friction row: index of its contact row.
-	int m_frictionIndex = 0;
-	// The shared fixed body stands in for an object that is not a rigid body.
-	kxRigidBody* m_solverBodyA = nullptr;
-	kxRigidBody* m_solverBodyB = nullptr;
-	// Contact row: its kxManifoldPoint; joint row: its kxTypedConstraint; friction row: null.
-	void* m_originalContactPoint = nullptr;
-	kxScalar m_rhs = kxScalar(0); // target impulse of the velocity part
+	kxScalar m_rhs = kxScalar(0);          // target impulse of the velocity part
 	kxScalar m_cfm = kxScalar(0);
 	kxScalar m_lowerLimit = kxScalar(0);
 	kxScalar m_upperLimit = kxScalar(0);
-	kxScalar m_rhsPenetration = kxScalar(0); // target split impulse (split mode only)
+	// The bodies' places in the solve's body array; 0 is the immovable body.
+	int m_solverBodyIdA = 0;
+	int m_solverBodyIdB = 0;
+	// Contact row: index of its first friction row; friction row: index of its contact row.
+	int m_frictionIndex = 0;
 };
 
 // Joints fill rows through float pointers, so consecutive rows must be a whole

@@ -48,10 +48,34 @@ public:
 	void setFloatyness(kxScalar floatyness) { m_floatyness = floatyness; }
 	kxConvexShape* getConvexShape() const { return m_convexShape; }
 
+	// The parts of the wrapped shape that the voxels stand for, used where the
+	// fluid carries the body. Each voxel stands for its lattice cell (one
+	// lattice step wide, centred on the voxel, cut to the shape's box, the
+	// last cell of an axis reaching the box's far side); the cells tile the
+	// shape's box from its minimum corner. A cell wider than 0.2 m is split
+	// into 27 equal pieces. Every piece (or unsplit cell) that reaches into
+	// the shape is one VoxelCell: its volume in the shape (m^3), that part's
+	// centroid, the piece's half extents and the voxel it belongs to. A piece
+	// whose corners all lie in the shape counts whole; one on the surface is
+	// sampled at the centres of 27 equal parts. Local frame.
+	struct VoxelCell
+	{
+		kxVector3 m_centre;       // centroid of the part in the shape
+		kxVector3 m_halfExtents;  // of the piece
+		kxScalar m_volume;
+		int m_voxel;
+	};
+	const VoxelCell* getVoxelCellsArray() const { return m_voxelCells; }
+	int getNumVoxelCells() const { return m_numVoxelCells; }
+	// Sum of the cells' volumes: the shape's volume as the voxels see it.
+	kxScalar getCellVolume() const { return m_cellVolume; }
+
 	// Lattice points per axis tried by generateShape.
 	static const int kVoxelLatticeSteps = 32;
 
 private:
+	void computeVoxelCells(const kxVector3& aabbMin, const kxVector3& aabbMax, kxScalar step);
+
 	kxScalar m_floatyness;
 	kxScalar m_radius;
 	kxScalar m_totalVolume;
@@ -59,6 +83,9 @@ private:
 	int m_numVoxels;
 	kxVector3* m_voxelPositions;
 	kxConvexShape* m_convexShape;
+	VoxelCell* m_voxelCells;
+	int m_numVoxelCells;
+	kxScalar m_cellVolume;
 };
 
 #endif

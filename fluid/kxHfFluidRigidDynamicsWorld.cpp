@@ -2,9 +2,13 @@
 
 #include "foundation/kxIDebugDraw.h"
 #include "foundation/kxQuickprof.h"
+#include "collision/broadphase/kxBroadphaseInterface.h"
+#include "collision/broadphase/kxOverlappingPairCache.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
 #include "collision/shapes/kxConvexShape.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
+#include "fluid/kxHfFluidRigidCollisionConfiguration.h"
 
 namespace
 {
@@ -51,16 +55,84 @@ kxHfFluidRigidDynamicsWorld::kxHfFluidRigidDynamicsWorld(kxDispatcher* dispatche
 														 kxConstraintSolver* constraintSolver,
 														 kxCollisionConfiguration* collisionConfiguration)
 	: kxDiscreteDynamicsWorld(dispatcher, pairCache, constraintSolver, collisionConfiguration),
+	  m_fluidCollisionConfiguration(dynamic_cast<kxHfFluidRigidCollisionConfiguration*>(collisionConfiguration)),
+	  m_bodyCouplingOn(false),
 	  m_drawMode(kDrawGround),
 	  m_bodyDrawMode(kBodyDrawWrappedShape)
 {
 }
 
-kxHfFluidRigidDynamicsWorld::~kxHfFluidRigidDynamicsWorld() {}
+kxHfFluidRigidDynamicsWorld::~kxHfFluidRigidDynamicsWorld()
+{
+	// The configuration may outlive the world: leave it uncoupled.
+	if (m_bodyCouplingOn)
+		m_fluidCollisionConfiguration->setBodyCoupling(nullptr);
+}
+
+void kxHfFluidRigidDynamicsWorld::setBodyCoupling(bool on)
+{
+	kxCollisionDispatcher* dispatcher = dynamic_cast<kxCollisionDispatcher*>(getDispatcher());
+	if (on == m_bodyCouplingOn || !m_fluidCollisionConfiguration || !dispatcher)
+		return;
+	m_bodyCouplingOn = on;
+	m_bodyCoupling.clear();
+	m_fluidCollisionConfiguration->setBodyCoupling(on ? &m_bodyCoupling : nullptr);
+
+	// Only the answers for fluid and buoyant shapes depend on the coupling.
+	for (int i = 0; i < SHAPE_NUM_TYPES; i++)
+	{
+		const int fluidTypes[2] = {SHAPE_HF_FLUID, SHAPE_HF_FLUID_BUOYANT_CONVEX};
+		for (const int fluidType : fluidTypes)
+		{
+			dispatcher->registerCollisionCreateFunc(
+				i, fluidType, m_fluidCollisionConfiguration->getCollisionAlgorithmCreateFunc(i, fluidType));
+			dispatcher->registerCollisionCreateFunc(
+				fluidType, i, m_fluidCollisionConfiguration->getCollisionAlgorithmCreateFunc(fluidType, i));
+		}
+	}
+	// Pairs keep their algorithm once made: drop those of fluids and buoyant
+	// bodies, so that the next collision pass creates them anew.
+	kxOverlappingPairCache* pairCache = getBroadphase()->getOverlappingPairCache();
+	for (int i = 0; i < m_collisionObjects.size(); i++)
+	{
+		kxCollisionObject* object = m_collisionObjects[i];
+		const int type = object->getCollisionShape()->getShapeType();
+		if ((type == SHAPE_HF_FLUID || type == SHAPE_HF_FLUID_BUOYANT_CONVEX) && object->getBroadphaseHandle())
+			pairCache->cleanProxyFromPairs(object->getBroadphaseHandle(), dispatcher);
+	}
+}
+
+void kxHfFluidRigidDynamicsWorld::rayTest(const kxVector3& rayFromWorld, const kxVector3& rayToWorld,
+										  RayResultCallback& resultCallback) const
+{
+	kxDiscreteDynamicsWorld::rayTest(rayFromWorld, rayToWorld, resultCallback);
+	if (!m_bodyCouplingOn)
+		return;
+	// The broadphase's walk passes buoyant shapes over; test their wrapped
+	// shapes here.
+	kxTransform rayFrom, rayTo;
+	rayFrom.setIdentity();
+	rayFrom.setOrigin(rayFromWorld);
+	rayTo.setIdentity();
+	rayTo.setOrigin(rayToWorld);
+	for (int i = 0; i < m_collisionObjects.size(); i++)
+	{
+		const kxCollisionObject* object = m_collisionObjects[i];
+		const kxCollisionShape* shape = object->getCollisionShape();
+		if (shape->getShapeType() != SHAPE_HF_FLUID_BUOYANT_CONVEX || !object->getBroadphaseHandle() ||
+			!resultCallback.needsCollision(object->getBroadphaseHandle()))
+			continue;
+		rayTestSingle(rayFrom, rayTo, object, static_cast<const kxHfFluidBuoyantConvexShape*>(shape)->getConvexShape(),
+					  object->getWorldTransform(), resultCallback);
+	}
+}
 
 void kxHfFluidRigidDynamicsWorld::internalSingleStepSimulation(kxScalar timeStep)
 {
 	kxDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+	if (m_bodyCouplingOn)
+		for (int i = 0; i < m_hfFluids.size(); i++)
+			m_bodyCoupling.handOver(m_hfFluids[i]);
 	updateFluids(timeStep);
 	solveFluidConstraints(timeStep);
 }
@@ -86,6 +158,7 @@ void kxHfFluidRigidDynamicsWorld::addHfFluid(kxHfFluid* fluid)
 void kxHfFluidRigidDynamicsWorld::removeHfFluid(kxHfFluid* fluid)
 {
 	m_hfFluids.remove(fluid);
+	m_bodyCoupling.forgetFluid(fluid);
 	removeCollisionObject(fluid);
 }
 

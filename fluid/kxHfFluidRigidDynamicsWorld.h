@@ -3,15 +3,33 @@
 
 #include "foundation/kxAlignedObjectArray.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
+#include "fluid/kxHfFluidBodyCoupling.h"
 
 class kxHfFluid;
 class kxHfFluidBuoyantConvexShape;
+class kxHfFluidRigidCollisionConfiguration;
 
 // The discrete dynamics world with a list of fluids. Each internal sub-step
 // first steps the rigid bodies, then every fluid in insertion order with the
 // same sub-step time. Fluids are registered as collision objects too, but are
 // not owned: remove them with removeHfFluid before destroying them. Adds
 // debug views of the fluids and of buoyant bodies.
+//
+// Body coupling (off by default): with it off, the fluids and the bodies
+// exchange no forces, buoyant bodies collide only with one another, and ray
+// tests do not see buoyant bodies. With it on (kxHfFluidBodyCoupling has
+// the model):
+// - every buoyant body in a fluid gets per-voxel Archimedes forces and a
+//   linear drag relative to the water, and the water it displaces is pushed
+//   aside, so the surface rises around it and a dropped body makes waves;
+// - every fluid's own ground (its terrain) is solid for every convex body,
+//   plain or buoyant, and buoyant bodies collide with every other body (the
+//   ground box, plain bodies, one another) through their wrapped shape;
+// - ray tests see buoyant bodies (as their wrapped shape), so they can be
+//   picked.
+// The world's collision configuration must be a
+// kxHfFluidRigidCollisionConfiguration and its dispatcher a
+// kxCollisionDispatcher for the coupling to be switched on.
 class kxHfFluidRigidDynamicsWorld : public kxDiscreteDynamicsWorld
 {
 public:
@@ -45,6 +63,24 @@ public:
 	void drawHfFluidBuoyantConvexShape(kxIDebugDraw* drawer, kxCollisionObject* object,
 									   kxHfFluidBuoyantConvexShape* buoyantShape, int voxelDraw);
 
+	// Switches the body coupling; takes effect at once: the dispatcher's
+	// answers for fluid and buoyant pairs are refreshed from the
+	// configuration and the algorithms cached on the pairs of fluids and
+	// buoyant bodies are dropped (their contacts start afresh). The water
+	// held displaced is forgotten. Does nothing when the configuration or the
+	// dispatcher is not of the kinds above.
+	void setBodyCoupling(bool on);
+	bool getBodyCoupling() const { return m_bodyCouplingOn; }
+	// The coupling's model and its settings (density, drag rate), also while
+	// the coupling is off.
+	kxHfFluidBodyCoupling& getBodyCouplingModel() { return m_bodyCoupling; }
+	const kxHfFluidBodyCoupling& getBodyCouplingModel() const { return m_bodyCoupling; }
+
+	// The collision world's ray test; with the body coupling on it also tests
+	// every buoyant body's wrapped shape.
+	void rayTest(const kxVector3& rayFromWorld, const kxVector3& rayToWorld,
+				 RayResultCallback& resultCallback) const override;
+
 	// Steps every fluid by timeStep, in list order ("updateFluids" scope).
 	void updateFluids(kxScalar timeStep);
 	// Fluid contacts are not solved in this system; the profile scope
@@ -52,9 +88,14 @@ public:
 	void solveFluidConstraints(kxScalar timeStep);
 
 protected:
+	// The base step (bodies, with the coupling's work in the collision pass),
+	// then with the coupling on its hand-over to every fluid, then the fluids.
 	void internalSingleStepSimulation(kxScalar timeStep) override;
 
 	kxAlignedObjectArray<kxHfFluid*> m_hfFluids;
+	kxHfFluidRigidCollisionConfiguration* m_fluidCollisionConfiguration;  // null if another kind
+	kxHfFluidBodyCoupling m_bodyCoupling;
+	bool m_bodyCouplingOn;
 
 public:
 	// Set directly by the application.

@@ -14,8 +14,9 @@ const uint32_t kFnvPrime = 16777619u;
 void hashBytes(uint32_t& hash, const void* data, size_t size)
 {
 	const unsigned char* bytes = static_cast<const unsigned char*>(data);
+	// The analyzer does not follow the bytes of the floats passed in.
 	for (size_t b = 0; b < size; b++)
-		hash = (hash ^ bytes[b]) * kFnvPrime;
+		hash = (hash ^ bytes[b]) * kFnvPrime;  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
 }
 
 void hashVector(uint32_t& hash, const kxVector3& v)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/kxAssert.h"
+
 int gNumAlignedAllocs = 0;
 int gNumAlignedFree = 0;
 
@@ -46,8 +48,11 @@ kxAlignedFreeFunc* sAlignedFreeFunc = kxDefaultAlignedFree;
 
 void* kxAlignedAllocInternal(size_t size, int alignment)
 {
+	KX_ASSERT(alignment > 0 && (alignment & (alignment - 1)) == 0);
 	gNumAlignedAllocs++;
-	return sAlignedAllocFunc(size, alignment);
+	void* block = sAlignedAllocFunc(size, alignment);
+	KX_ASSERT(reinterpret_cast<uintptr_t>(block) % uintptr_t(alignment) == 0);
+	return block;
 }
 
 void kxAlignedFreeInternal(void* ptr)

@@ -41,6 +41,8 @@ class kxAlignedAllocator
 public:
 	typedef T value_type;
 
+	// T may itself be a pointer type: sizeof(T) is the slot size either way.
+	// NOLINTNEXTLINE(bugprone-sizeof-expression)
 	T* allocate(int n) { return static_cast<T*>(kxAlignedAllocInternal(sizeof(T) * size_t(n), int(Alignment))); }
 	void deallocate(T* ptr) { kxAlignedFreeInternal(ptr); }
 };

@@ -5,11 +5,13 @@
 // engine allocator. push_back doubles the capacity (starting from 1); reserve
 // and resize allocate exactly what they are asked for and never shrink.
 // Removing an element by value swaps the last element into its place, so the
-// order of the remaining elements is not kept. No bounds checks.
+// order of the remaining elements is not kept. Indices are not checked in
+// optimised builds; KX_ASSERT states the ranges the callers must keep to.
 
 #include <new>
 
 #include "foundation/kxAlignedAllocator.h"
+#include "foundation/kxAssert.h"
 
 template <typename T>
 class kxAlignedObjectArray
@@ -51,6 +53,7 @@ class kxAlignedObjectArray
 	T* copyToNewBlock(int newCapacity)
 	{
 		T* s = newCapacity ? m_allocator.allocate(newCapacity) : nullptr;
+		KX_ASSERT(s || newCapacity == 0);  // an exhausted heap is not recovered from
 		for (int i = 0; i < m_size; i++)
 			new (&s[i]) T(m_data[i]);
 		return s;
@@ -85,10 +88,26 @@ public:
 	int size() const { return m_size; }
 	int capacity() const { return m_capacity; }
 
-	const T& at(int n) const { return m_data[n]; }
-	T& at(int n) { return m_data[n]; }
-	const T& operator[](int n) const { return m_data[n]; }
-	T& operator[](int n) { return m_data[n]; }
+	const T& at(int n) const
+	{
+		KX_ASSERT(n >= 0 && n < m_size);
+		return m_data[n];
+	}
+	T& at(int n)
+	{
+		KX_ASSERT(n >= 0 && n < m_size);
+		return m_data[n];
+	}
+	const T& operator[](int n) const
+	{
+		KX_ASSERT(n >= 0 && n < m_size);
+		return m_data[n];
+	}
+	T& operator[](int n)
+	{
+		KX_ASSERT(n >= 0 && n < m_size);
+		return m_data[n];
+	}
 
 	// Destroys all elements, frees owned storage; the array is then empty
 	// with capacity 0 and owns whatever it allocates next.
@@ -101,6 +120,7 @@ public:
 
 	void pop_back()
 	{
+		KX_ASSERT(m_size > 0);
 		m_size--;
 		m_data[m_size].~T();
 	}
@@ -145,6 +165,7 @@ public:
 	// when needed and fills the new tail with copies of fillData.
 	void resize(int newSize, const T& fillData = T())
 	{
+		KX_ASSERT(newSize >= 0);
 		if (newSize < m_size)
 		{
 			destroy(newSize, m_size);
@@ -159,11 +180,20 @@ public:
 		m_size = newSize;
 	}
 
-	T& back() { return m_data[m_size - 1]; }
-	const T& back() const { return m_data[m_size - 1]; }
+	T& back()
+	{
+		KX_ASSERT(m_size > 0);
+		return m_data[m_size - 1];
+	}
+	const T& back() const
+	{
+		KX_ASSERT(m_size > 0);
+		return m_data[m_size - 1];
+	}
 
 	void swap(int index0, int index1)
 	{
+		KX_ASSERT(index0 >= 0 && index0 < m_size && index1 >= 0 && index1 < m_size);
 		T temp = m_data[index0];
 		m_data[index0] = m_data[index1];
 		m_data[index1] = temp;
@@ -215,6 +245,8 @@ public:
 	}
 
 	// Hoare partition around the middle element (a copy), recursing into both sides.
+	// A strict weak order keeps both scans inside [lo, hi]: some element at or
+	// beyond each scan is not on the scanned side of the pivot.
 	template <typename L>
 	void quickSortInternal(const L& compareFunc, int lo, int hi)
 	{
@@ -223,9 +255,15 @@ public:
 		do
 		{
 			while (compareFunc(m_data[i], x))
+			{
 				i++;
+				KX_ASSERT(i <= hi);
+			}
 			while (compareFunc(x, m_data[j]))
+			{
 				j--;
+				KX_ASSERT(j >= lo);
+			}
 			if (i <= j)
 			{
 				swap(i, j);
@@ -251,6 +289,7 @@ public:
 	// live elements; the buffer is never freed by the array.
 	void initializeFromBuffer(void* buffer, int size, int capacity)
 	{
+		KX_ASSERT(size >= 0 && size <= capacity && (buffer || capacity == 0));
 		clear();
 		m_ownsMemory = false;
 		m_data = static_cast<T*>(buffer);

@@ -1,15 +1,14 @@
 #include "foundation/kxDefaultSerializer.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 #include "foundation/kxAlignedAllocator.h"
+#include "foundation/kxAssert.h"
 #include "foundation/kxSerializerCatalogue.h"
 #include "foundation/kxSnapshotCatalogue.h"
+#include "foundation/kxSnapshotFile.h"
 
 namespace
 {
@@ -21,8 +20,6 @@ static_assert(sizeof(kHeader) == kHeaderLength + 1, "header is 12 characters");
 
 const int kChunkHeaderLength = int(sizeof(kxChunk));
 const int kBlockAlignment = 16;
-// Appended to the target's name for the file a snapshot is written to first.
-const char kPartialFileSuffix[] = ".part";
 
 // Identifiers are handed out as counter + 1, so the first is 2.
 const kxSnapshotPointer kFirstIdentifierCounter = 1;
@@ -74,6 +71,7 @@ void kxDefaultSerializer::initDNA(const unsigned char* dnaBytes, int dnaLength)
 	for (int s = 0; s < catalogue.getNumStructures(); s++)
 	{
 		m_structs.push_back(reinterpret_cast<const int16_t*>(copy + catalogue.getStructureOffset(s)));
+		m_structLengths.push_back(catalogue.getStructureLength(s));
 		m_structReverse.insert(kxHashString(m_types[catalogue.getStructureType(s)]), s);
 	}
 }
@@ -130,6 +128,9 @@ void kxDefaultSerializer::finalizeChunk(kxChunk* chunk, const char* structType, 
 		return;
 	const int* structIndex = structType ? m_structReverse.find(kxHashString(structType)) : nullptr;
 	chunk->m_structNumber = structIndex ? *structIndex : -1;
+	// A catalogue structure's chunk holds whole records of the catalogue's
+	// length: a writer that names the wrong structure shows up here.
+	KX_ASSERT(!structIndex || chunk->m_length == m_structLengths[*structIndex] * chunk->m_number);
 	chunk->m_chunkCode = chunkCode;
 	const kxSnapshotPointer id = getUniquePointer(oldPtr);
 	m_chunkP.insert(kxHashPtr(oldPtr), id);
@@ -174,6 +175,7 @@ void kxDefaultSerializer::finishSerialization()
 	// order; only the bookkeeping goes.
 	m_types.clear();
 	m_structs.clear();
+	m_structLengths.clear();
 	m_structReverse.clear();
 	m_chunkP.clear();
 	m_nameMap.clear();
@@ -210,36 +212,9 @@ bool kxDefaultSerializer::writeToFile(const char* fileName) const
 {
 	if (m_failed || !m_buffer)
 	{
-		printf("Snapshot not written: it needs %lld bytes, the buffer holds %d\n", m_requestedSize, m_totalSize);
+		fprintf(stderr, "Snapshot not written: it needs %lld bytes, the buffer holds %d\n", m_requestedSize,
+				m_totalSize);
 		return false;
 	}
-	// The snapshot goes to a file beside the target and replaces it only
-	// once complete, so a failed or interrupted write never leaves a torn
-	// snapshot under the target's name and an older one stays as it was.
-	std::string partName(fileName);
-	partName += kPartialFileSuffix;
-	FILE* file = fopen(partName.c_str(), "wb");
-	if (!file)
-	{
-		printf("Snapshot not written: cannot create \"%s\" (%s)\n", partName.c_str(), strerror(errno));
-		return false;
-	}
-	const size_t written = fwrite(m_buffer, 1, size_t(m_currentSize), file);
-	// On disk before the rename, or a crash of the system could publish the
-	// name before the bytes.
-	const bool flushed = fflush(file) == 0 && fsync(fileno(file)) == 0;
-	const bool closed = fclose(file) == 0;
-	if (written != size_t(m_currentSize) || !flushed || !closed)
-	{
-		printf("Snapshot not written: writing \"%s\" failed (%s)\n", partName.c_str(), strerror(errno));
-		std::remove(partName.c_str());
-		return false;
-	}
-	if (std::rename(partName.c_str(), fileName) != 0)
-	{
-		printf("Snapshot not written: cannot replace \"%s\" (%s)\n", fileName, strerror(errno));
-		std::remove(partName.c_str());
-		return false;
-	}
-	return true;
+	return kxSnapshotFile::write(fileName, m_buffer, size_t(m_currentSize));
 }

@@ -48,11 +48,11 @@ public:
 	// Bytes the snapshot asked for so far, including what did not fit.
 	long long getRequestedSize() const { return m_requestedSize; }
 
-	// Writes the finished snapshot to fileName: first to fileName + ".part"
-	// beside it, then renamed over fileName, so fileName is only ever a
-	// whole snapshot. On failure (incomplete snapshot, file not created,
-	// short write, close or rename error) prints one line to standard output,
-	// leaves fileName as it was, removes the partial file and returns false.
+	// Writes the finished snapshot to fileName through kxSnapshotFile, which
+	// never leaves a partial snapshot under that name and refuses targets
+	// that are not regular files. On failure (incomplete snapshot or any
+	// file error) prints one line to standard error, leaves fileName as it
+	// was and returns false.
 	bool writeToFile(const char* fileName) const;
 
 	// Parses a catalogue into the type tables; called once by the constructor
@@ -62,6 +62,7 @@ public:
 private:
 	kxAlignedObjectArray<const char*> m_types;          // type names in the catalogue copy
 	kxAlignedObjectArray<const int16_t*> m_structs;     // structure entries in the catalogue copy
+	kxAlignedObjectArray<int> m_structLengths;          // record bytes per structure
 	kxHashMap<kxHashString, int> m_structReverse;       // type name -> structure index
 	kxHashMap<kxHashPtr, kxSnapshotPointer> m_chunkP;   // address -> identifier of its chunk
 	kxHashMap<kxHashPtr, const char*> m_nameMap;        // address -> registered name

@@ -116,6 +116,7 @@ class kxHashMap
 	void growTables(int linkedCount)
 	{
 		const int newCapacity = m_valueArray.capacity();
+		KX_ASSERT(newCapacity > 0 && (newCapacity & (newCapacity - 1)) == 0);
 		if (m_hashTable.size() < newCapacity)
 		{
 			m_hashTable.resize(newCapacity);
@@ -138,6 +139,7 @@ class kxHashMap
 		int current = m_hashTable[bucket];
 		while (current != index)
 		{
+			KX_ASSERT(current != kNoEntry);  // index is linked in its bucket
 			previous = current;
 			current = m_next[current];
 		}

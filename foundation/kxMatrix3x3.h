@@ -4,6 +4,9 @@
 #include "foundation/kxVector3.h"
 #include "foundation/kxQuaternion.h"
 
+// Matrix entries are laid out by hand, one row per line.
+// clang-format off
+
 // 3x3 matrix of three row vectors (each row's w is 0). Element (i, j) is
 // row i, column j. Used for rotations (a body's basis) and inertia tensors.
 // The default constructor gives the zero matrix.
@@ -269,5 +272,7 @@ inline kxScalar kxGetMatrixElem(const kxMatrix3x3& m, int index)
 // m = Rz(-z) * Ry(-y) * Rx(-x)). Returns true when the decomposition is
 // unique; when sin(y) reaches +-1 it returns y = +-pi/2, z = 0 and false.
 bool matrixToEulerXYZ(const kxMatrix3x3& m, kxVector3& xyz);
+
+// clang-format on
 
 #endif

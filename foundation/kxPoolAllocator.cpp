@@ -1,5 +1,7 @@
 #include "foundation/kxPoolAllocator.h"
 
+#include "foundation/kxAssert.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -50,6 +52,7 @@ kxPoolAllocator::~kxPoolAllocator() { kxAlignedFreeInternal(m_pool); }
 
 void* kxPoolAllocator::allocate(int size)
 {
+	KX_ASSERT(size <= m_elemSize);
 	(void)size;
 	if (!m_freeCount)
 		return nullptr;
@@ -71,6 +74,9 @@ bool kxPoolAllocator::ownsAddress(const void* ptr) const
 
 void kxPoolAllocator::freeMemory(void* ptr)
 {
+	KX_ASSERT(ownsAddress(ptr));
+	KX_ASSERT((reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(m_pool)) % uintptr_t(m_elemSize) == 0);
+	KX_ASSERT(m_freeCount < m_maxElements);  // more frees than allocations
 	setNext(ptr, m_firstFree);
 	m_firstFree = ptr;
 	m_freeCount++;

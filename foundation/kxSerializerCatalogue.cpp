@@ -31,6 +31,7 @@ const char* const kPointerOnlyType = "kxRigidBodyData";
 // The structures in catalogue order. The records this system writes are
 // declared in foundation/kxSerializerRecords.h and must match their entries
 // here field for field; the others describe records of other writers.
+// clang-format off
 const CatalogueStructure kStructures[] = {
 	{"PointerArray",
 	 "int m_size; int m_capacity; void *m_data;"},
@@ -274,6 +275,7 @@ const CatalogueStructure kStructures[] = {
 	 "int m_numNodes; int m_numLinks; int m_numFaces; int m_numTetrahedra; int m_numAnchors; "
 	 "int m_numClusters; int m_numJoints; SoftBodyConfigData m_config;"},
 };
+// clang-format on
 const int kNumStructures = int(sizeof(kStructures) / sizeof(kStructures[0]));
 static_assert(kNumStructures == KX_CATALOGUE_NUM_STRUCTURES, "catalogue structure count");
 static_assert(kNumScalarTypes + kNumStructures + 1 == KX_CATALOGUE_NUM_TYPES, "catalogue type count");

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/kxAssert.h"
+
 namespace
 {
 const int kTagLength = 4;
@@ -41,11 +43,13 @@ bool kxSnapshotCatalogue::fail(const char* format, ...)
 // Little-endian, whatever the host; callers have checked the bounds.
 int kxSnapshotCatalogue::readInt16(int offset) const
 {
+	KX_ASSERT(offset >= 0 && offset + 2 <= m_length);
 	return int(int16_t(uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8))));
 }
 
 int kxSnapshotCatalogue::readInt32(int offset) const
 {
+	KX_ASSERT(offset >= 0 && offset + 4 <= m_length);
 	const uint32_t v = uint32_t(m_bytes[offset]) | (uint32_t(m_bytes[offset + 1]) << 8) |
 					   (uint32_t(m_bytes[offset + 2]) << 16) | (uint32_t(m_bytes[offset + 3]) << 24);
 	return int(int32_t(v));

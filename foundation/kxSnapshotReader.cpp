@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/kxAssert.h"
 #include "foundation/kxSerializer.h"
 
 namespace
@@ -34,6 +35,7 @@ bool kxSnapshotReader::fail(const char* format, ...)
 
 int kxSnapshotReader::readInt32(int offset) const
 {
+	KX_ASSERT(offset >= 0 && offset + 4 <= m_size);
 	const uint32_t v = uint32_t(m_bytes[offset]) | (uint32_t(m_bytes[offset + 1]) << 8) |
 					   (uint32_t(m_bytes[offset + 2]) << 16) | (uint32_t(m_bytes[offset + 3]) << 24);
 	return int(int32_t(v));

@@ -1,5 +1,9 @@
 #include "foundation/kxStackAlloc.h"
 
+#include <cstdint>
+
+#include "foundation/kxAssert.h"
+
 namespace
 {
 const unsigned int kStackAlignment = 16;
@@ -25,6 +29,7 @@ kxStackAlloc::kxStackAlloc(unsigned int size)
 
 kxStackAlloc::kxStackAlloc(void* buffer, unsigned int size)
 {
+	KX_ASSERT(reinterpret_cast<uintptr_t>(buffer) % kStackAlignment == 0);
 	init();
 	m_data = static_cast<unsigned char*>(buffer);
 	m_totalSize = size;
@@ -73,6 +78,7 @@ kxBlock* kxStackAlloc::beginBlock()
 
 void kxStackAlloc::endBlock(kxBlock* block)
 {
+	KX_ASSERT(block == m_current);  // blocks end innermost first
 	m_usedSize = unsigned(block->address - m_data);
 	m_current = block->previous;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the scene screenshots in docs/: runs the real demo in a private
-# X server, steps through the scenes with ']' and captures the window of
-# several of them after a number of frames, with the profile overlay hidden.
+# Regenerates the screenshots in docs/: runs the real demo in a private X
+# server once per shot, in the shot's scene and look, lets it run a number of
+# frames, pauses it, hides the profile and captures the window (the status
+# line stays: it names the scene and the look).
 #
 # usage: scripts/make-screenshots.sh [DEMO_EXECUTABLE]
 # Without an argument it uses build/HfFluidDemo, building it first if needed.
@@ -19,39 +20,42 @@ if [ ! -x "$demo" ]; then
 	demo=$root/build/HfFluidDemo
 fi
 
-# Scene index, frames to run before the capture, file name.
+# File name, frames to run before the capture, the demo's options (scene,
+# look, anything else the shot needs).
 shots=(
-	"0 20 scene-00-floatyness"
-	"1 120 scene-01-bowl"
-	"2 420 scene-02-fill-pool"
-	"4 90 scene-04-wave"
-	"6 150 scene-06-fill"
-	"8 60 scene-08-block-wave"
-	"9 120 scene-09-ground"
+	"scene-00-floatyness 20 --scene 0"
+	"scene-01-bowl 120 --scene 1"
+	"scene-02-fill-pool 420 --scene 2"
+	"scene-04-wave 90 --scene 4"
+	"scene-06-fill 150 --scene 6"
+	"scene-08-block-wave 60 --scene 8"
+	"scene-09-ground 120 --scene 9"
+	"water-00-floatyness 40 --scene 0 --look water"
+	"water-01-bowl 120 --scene 1 --look water"
+	"water-04-wave 90 --scene 4 --look water"
+	"water-09-ground 120 --scene 9 --look water"
+	"water-11-moving-pour 240 --scene 11 --look water"
+	"coupled-00-floatyness 900 --scene 0 --look water --coupling"
+	"coupled-02-fill-pool 600 --scene 2 --coupling"
 )
 
-out=$(mktemp -d)
-. "$root/tests/gui/xvfb_session.sh"
-session_require_tools
-session_start "$demo"
 mkdir -p "$root/docs"
-
-wait_for_log '^volume = ' 1 30
-key h
-current=0
 for entry in "${shots[@]}"; do
-	read -r scene frames name <<<"$entry"
-	while [ "$current" -lt "$scene" ]; do
-		resets=$(log_count '^current_demo = ')
-		key bracketright
-		wait_for_log '^current_demo = ' $((resets + 1)) 20
-		current=$((current + 1))
-	done
-	wait_for_log '^volume = ' $(($(log_count '^volume = ') + frames)) 60
-	capture "$name"
-	cp "$last_shot" "$root/docs/$name.png"
-	echo "docs/$name.png"
+	read -r name frames options <<<"$entry"
+	(
+		out=$(mktemp -d)
+		. "$root/tests/gui/xvfb_session.sh"
+		session_require_tools
+		# shellcheck disable=SC2086  # the options are meant to split
+		session_start "$demo" --unpaced $options
+		# One volume line per frame.
+		wait_for_log '^volume = ' "$frames" 120
+		key i h
+		sleep 0.5
+		capture "$name"
+		cp "$last_shot" "$root/docs/$name.png"
+		session_quit
+		rm -rf "$out"
+		echo "docs/$name.png"
+	) || exit 1
 done
-
-session_quit
-rm -rf "$out"

@@ -29,7 +29,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DKX_SANITIZE=ON -DKX_BUILD_FUZZ=ON -DKX_BUILD_DEMO=OFF -DKX_BUILD_BENCH=OFF >/dev/null
+      -DKX_SANITIZE=ON -DKX_BUILD_FUZZ=ON -DKX_BUILD_DEMO=OFF -DKX_BUILD_BENCH=OFF \
+      "-DKX_WERROR=${KX_WERROR:-OFF}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}"
 
 artifacts="$build_dir/artifacts"

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "foundation/kxAssert.h"
 #include "foundation/kxScalar.h"
 #include "foundation/kxVector3.h"
 #include "foundation/kxAabbUtil.h"
@@ -90,7 +91,11 @@ public:
 						short collisionFilterMask, kxDispatcher* dispatcher, void* multiSapProxy);
 	void removeHandle(IndexType handle, kxDispatcher* dispatcher);
 	void updateHandle(IndexType handle, const kxVector3& aabbMin, const kxVector3& aabbMax, kxDispatcher* dispatcher);
-	Handle* getHandle(IndexType index) const { return m_pHandles + index; }
+	Handle* getHandle(IndexType index) const
+	{
+		KX_ASSERT(index < m_maxHandles);
+		return m_pHandles + index;
+	}
 
 	// Overlap of two handles' quantised boxes on all three axes (touching counts).
 	bool testAabbOverlap(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1);
@@ -257,6 +262,7 @@ template <typename IndexType>
 IndexType kxAxisSweep3Internal<IndexType>::allocHandle()
 {
 	const IndexType handle = m_firstFreeHandle;
+	KX_ASSERT(handle != 0);  // callers check that a handle is free
 	m_firstFreeHandle = getHandle(handle)->GetNextFree();
 	m_numHandles++;
 	return handle;
@@ -265,6 +271,7 @@ IndexType kxAxisSweep3Internal<IndexType>::allocHandle()
 template <typename IndexType>
 void kxAxisSweep3Internal<IndexType>::freeHandle(IndexType handle)
 {
+	KX_ASSERT(handle != 0 && m_numHandles > 0);
 	getHandle(handle)->SetNextFree(m_firstFreeHandle);
 	m_firstFreeHandle = handle;
 	m_numHandles--;
@@ -294,6 +301,7 @@ template <typename IndexType>
 void kxAxisSweep3Internal<IndexType>::destroyProxy(kxBroadphaseProxy* proxy, kxDispatcher* dispatcher)
 {
 	Handle* handle = static_cast<Handle*>(proxy);
+	KX_ASSERT(getHandle(IndexType(handle->m_uniqueId)) == handle);  // the unique id is the handle's index
 	if (m_raycastAccelerator)
 		m_raycastAccelerator->destroyProxy(handle->m_dbvtProxy, dispatcher);
 	handle->m_dbvtProxy = nullptr;
@@ -305,6 +313,7 @@ void kxAxisSweep3Internal<IndexType>::setAabb(kxBroadphaseProxy* proxy, const kx
 											  const kxVector3& aabbMax, kxDispatcher* dispatcher)
 {
 	Handle* handle = static_cast<Handle*>(proxy);
+	KX_ASSERT(getHandle(IndexType(handle->m_uniqueId)) == handle);
 	handle->m_aabbMin = aabbMin;
 	handle->m_aabbMax = aabbMax;
 	updateHandle(IndexType(handle->m_uniqueId), aabbMin, aabbMax, dispatcher);
@@ -560,6 +569,7 @@ void kxAxisSweep3Internal<IndexType>::sortMinDown(int axis, IndexType edge, kxDi
 	// The low sentinel's position 0 is never greater, so the walk stops there.
 	while (pEdge->m_pos < pPrev->m_pos)
 	{
+		KX_ASSERT(pPrev->m_handle != 0);  // never past the low sentinel
 		Handle* pHandlePrev = getHandle(pPrev->m_handle);
 		if (pPrev->isMax())
 		{
@@ -623,6 +633,7 @@ void kxAxisSweep3Internal<IndexType>::sortMaxDown(int axis, IndexType edge, kxDi
 
 	while (pEdge->m_pos < pPrev->m_pos)
 	{
+		KX_ASSERT(pPrev->m_handle != 0);  // never past the low sentinel
 		Handle* pHandlePrev = getHandle(pPrev->m_handle);
 		if (!pPrev->isMax())
 		{

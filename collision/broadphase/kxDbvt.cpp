@@ -2,7 +2,7 @@
 
 #include <new>
 
-bool gDbvtCheckInvariants = false;
+#include "foundation/kxAssert.h"
 
 namespace
 {
@@ -14,7 +14,12 @@ const int kRayStackSize = 128;
 const int kRayStackReserve = 2;
 const int kPairStackReserve = 4;
 
-inline int indexOf(const kxDbvtNode* node) { return node->m_parent->m_children[1] == node ? 1 : 0; }
+inline int indexOf(const kxDbvtNode* node)
+{
+	const int index = node->m_parent->m_children[1] == node ? 1 : 0;
+	KX_ASSERT(node->m_parent->m_children[index] == node);  // the parent link is mutual
+	return index;
+}
 
 // Chooses the child whose centre is nearer to the volume's (ties: child 1).
 inline int selectChild(const kxDbvtVolume& volume, const kxDbvtVolume& volume0, const kxDbvtVolume& volume1)
@@ -196,6 +201,7 @@ kxDbvtNode* kxDbvt::insert(const kxDbvtVolume& volume, void* data)
 
 void kxDbvt::remove(kxDbvtNode* leaf)
 {
+	KX_ASSERT(leaf->isleaf() && m_leafCount > 0);
 	removeLeaf(leaf);
 	deleteNode(leaf);
 	m_leafCount--;
@@ -203,6 +209,7 @@ void kxDbvt::remove(kxDbvtNode* leaf)
 
 void kxDbvt::update(kxDbvtNode* leaf, const kxDbvtVolume& volume)
 {
+	KX_ASSERT(leaf->isleaf());
 	kxDbvtNode* root = removeLeaf(leaf);
 	if (root)
 	{
@@ -499,7 +506,7 @@ void kxDbvt::clone(kxDbvt& dest, IClone* iclone) const
 	dest.m_leafCount = m_leafCount;
 }
 
-bool kxDbvt::checkInvariants() const
+bool kxDbvt::validate() const
 {
 	if (!m_root)
 		return m_leafCount == 0;

@@ -7,11 +7,6 @@
 #include "foundation/kxVector3.h"
 #include "foundation/kxAlignedObjectArray.h"
 
-// When true, the tree broadphase validates both of its trees after every
-// change and stops the process on a broken tree. Off by default: the check
-// walks the whole tree.
-extern bool gDbvtCheckInvariants;
-
 // Axis-aligned box given by its two corners.
 struct kxDbvtAabbMm
 {
@@ -187,9 +182,9 @@ struct kxDbvt
 	void write(IWriter* iwriter) const;
 	void clone(kxDbvt& dest, IClone* iclone = nullptr) const;
 
-	// Structural check: parent links, children present, every internal
-	// volume containing its children's, and the leaf count.
-	bool checkInvariants() const;
+	// Validator (for KX_VALIDATE): parent links, children present, every
+	// internal volume containing its children's, and the leaf count.
+	bool validate() const;
 
 	static int maxdepth(const kxDbvtNode* node);
 	static int countLeaves(const kxDbvtNode* node);

@@ -1,9 +1,8 @@
 #include "collision/broadphase/kxDbvtBroadphase.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "foundation/kxAssert.h"
 #include "collision/broadphase/kxHashedOverlappingPairCache.h"
 
 namespace
@@ -144,6 +143,7 @@ kxBroadphaseProxy* kxDbvtBroadphase::createProxy(const kxVector3& aabbMin, const
 void kxDbvtBroadphase::destroyProxy(kxBroadphaseProxy* absproxy, kxDispatcher* dispatcher)
 {
 	kxDbvtProxy* proxy = static_cast<kxDbvtProxy*>(absproxy);
+	dropPendingUpdate(proxy);
 	if (proxy->m_stage == STAGECOUNT)
 		m_sets[FIXED_SET].remove(proxy->m_leaf);
 	else
@@ -161,6 +161,45 @@ void kxDbvtBroadphase::setAabb(kxBroadphaseProxy* absproxy, const kxVector3& aab
 {
 	(void)dispatcher;
 	kxDbvtProxy* proxy = static_cast<kxDbvtProxy*>(absproxy);
+	if (!m_deferredCollide)
+	{
+		applyAabb(proxy, aabbMin, aabbMax);
+		return;
+	}
+	if (proxy->m_pendingIndex < 0)
+	{
+		proxy->m_pendingIndex = m_pendingUpdates.size();
+		m_pendingUpdates.push_back(proxy);
+	}
+	proxy->m_pendingAabbMin = aabbMin;
+	proxy->m_pendingAabbMax = aabbMax;
+}
+
+void kxDbvtBroadphase::flushPendingUpdates()
+{
+	for (int i = 0; i < m_pendingUpdates.size(); i++)
+	{
+		kxDbvtProxy* proxy = m_pendingUpdates[i];
+		proxy->m_pendingIndex = -1;
+		applyAabb(proxy, proxy->m_pendingAabbMin, proxy->m_pendingAabbMax);
+	}
+	m_pendingUpdates.resize(0);
+}
+
+void kxDbvtBroadphase::dropPendingUpdate(kxDbvtProxy* proxy)
+{
+	const int index = proxy->m_pendingIndex;
+	if (index < 0)
+		return;
+	kxDbvtProxy* last = m_pendingUpdates[m_pendingUpdates.size() - 1];
+	m_pendingUpdates[index] = last;
+	last->m_pendingIndex = index;
+	m_pendingUpdates.pop_back();
+	proxy->m_pendingIndex = -1;
+}
+
+void kxDbvtBroadphase::applyAabb(kxDbvtProxy* proxy, const kxVector3& aabbMin, const kxVector3& aabbMax)
+{
 	const kxDbvtVolume aabb = kxDbvtVolume::FromMM(aabbMin, aabbMax);
 	bool docollide = false;
 	if (proxy->m_stage == STAGECOUNT)
@@ -211,6 +250,8 @@ void kxDbvtBroadphase::setAabbForceUpdate(kxBroadphaseProxy* absproxy, const kxV
 {
 	(void)dispatcher;
 	kxDbvtProxy* proxy = static_cast<kxDbvtProxy*>(absproxy);
+	// The forced box replaces one still pending.
+	dropPendingUpdate(proxy);
 	const kxDbvtVolume aabb = kxDbvtVolume::FromMM(aabbMin, aabbMax);
 	if (proxy->m_stage == STAGECOUNT)
 	{
@@ -230,16 +271,19 @@ void kxDbvtBroadphase::setAabbForceUpdate(kxBroadphaseProxy* absproxy, const kxV
 	validateIfEnabled();
 }
 
-void kxDbvtBroadphase::getAabb(kxBroadphaseProxy* proxy, kxVector3& aabbMin, kxVector3& aabbMax) const
+void kxDbvtBroadphase::getAabb(kxBroadphaseProxy* absproxy, kxVector3& aabbMin, kxVector3& aabbMax) const
 {
-	aabbMin = proxy->m_aabbMin;
-	aabbMax = proxy->m_aabbMax;
+	const kxDbvtProxy* proxy = static_cast<const kxDbvtProxy*>(absproxy);
+	const bool pending = proxy->m_pendingIndex >= 0;
+	aabbMin = pending ? proxy->m_pendingAabbMin : proxy->m_aabbMin;
+	aabbMax = pending ? proxy->m_pendingAabbMax : proxy->m_aabbMax;
 }
 
 void kxDbvtBroadphase::rayTest(const kxVector3& rayFrom, const kxVector3& rayTo, kxBroadphaseRayCallback& rayCallback,
 							   const kxVector3& aabbMin, const kxVector3& aabbMax)
 {
 	(void)rayTo;
+	flushPendingUpdates();
 	BroadphaseRayTester callback(rayCallback);
 	for (int i = 0; i < 2; i++)
 		m_sets[i].rayTestInternal(m_sets[i].m_root, rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
@@ -248,6 +292,7 @@ void kxDbvtBroadphase::rayTest(const kxVector3& rayFrom, const kxVector3& rayTo,
 
 void kxDbvtBroadphase::aabbTest(const kxVector3& aabbMin, const kxVector3& aabbMax, kxBroadphaseAabbCallback& aabbCallback)
 {
+	flushPendingUpdates();
 	BroadphaseAabbTester callback(aabbCallback);
 	const kxDbvtVolume bounds = kxDbvtVolume::FromMM(aabbMin, aabbMax);
 	kxDbvt::collideTV(m_sets[DYNAMIC_SET].m_root, bounds, callback);
@@ -262,6 +307,7 @@ void kxDbvtBroadphase::calculateOverlappingPairs(kxDispatcher* dispatcher)
 
 void kxDbvtBroadphase::collide(kxDispatcher* dispatcher)
 {
+	flushPendingUpdates();
 	// Optimise a share of each tree.
 	m_sets[DYNAMIC_SET].optimizeIncremental(1 + (m_sets[DYNAMIC_SET].m_leafCount * m_dynamicUpdatePercent) / 100);
 	if (m_fixedLeft)
@@ -370,6 +416,7 @@ void kxDbvtBroadphase::performDeferredRemoval(kxDispatcher* dispatcher)
 
 void kxDbvtBroadphase::optimize()
 {
+	flushPendingUpdates();
 	m_sets[DYNAMIC_SET].optimizeTopDown();
 	m_sets[FIXED_SET].optimizeTopDown();
 	validateIfEnabled();
@@ -388,6 +435,12 @@ void kxDbvtBroadphase::getBroadphaseAabb(kxVector3& aabbMin, kxVector3& aabbMax)
 		bounds = fixedRoot->m_volume;
 	aabbMin = bounds.m_min;
 	aabbMax = bounds.m_max;
+	// Boxes still pending lie where the trees do not know them yet.
+	for (int i = 0; i < m_pendingUpdates.size(); i++)
+	{
+		aabbMin.setMin(m_pendingUpdates[i]->m_pendingAabbMin);
+		aabbMax.setMax(m_pendingUpdates[i]->m_pendingAabbMax);
+	}
 }
 
 void kxDbvtBroadphase::resetPool(kxDispatcher* dispatcher)
@@ -411,9 +464,9 @@ void kxDbvtBroadphase::resetPool(kxDispatcher* dispatcher)
 		m_stageRoots[i] = nullptr;
 }
 
-bool kxDbvtBroadphase::checkInvariants() const
+bool kxDbvtBroadphase::validate() const
 {
-	if (!m_sets[DYNAMIC_SET].checkInvariants() || !m_sets[FIXED_SET].checkInvariants())
+	if (!m_sets[DYNAMIC_SET].validate() || !m_sets[FIXED_SET].validate())
 		return false;
 	int counts[2] = {0, 0};
 	for (int stage = 0; stage <= STAGECOUNT; stage++)
@@ -442,11 +495,4 @@ bool kxDbvtBroadphase::checkInvariants() const
 	return counts[DYNAMIC_SET] == m_sets[DYNAMIC_SET].m_leafCount && counts[FIXED_SET] == m_sets[FIXED_SET].m_leafCount;
 }
 
-void kxDbvtBroadphase::validateIfEnabled() const
-{
-	if (gDbvtCheckInvariants && !checkInvariants())
-	{
-		fprintf(stderr, "kxDbvtBroadphase: tree invariants violated\n");
-		abort();
-	}
-}
+void kxDbvtBroadphase::validateIfEnabled() const { KX_VALIDATE(validate()); }

@@ -12,12 +12,18 @@ struct kxDbvtProxy : public kxBroadphaseProxy
 	kxDbvtNode* m_leaf;
 	kxDbvtProxy* m_links[2];  // previous, next in the stage list
 	int m_stage;
+	// With deferred collision: the box last set and not yet applied to the
+	// tree, and the proxy's place in the broadphase's pending list (-1: none).
+	kxVector3 m_pendingAabbMin;
+	kxVector3 m_pendingAabbMax;
+	int m_pendingIndex;
 
 	kxDbvtProxy(const kxVector3& aabbMin, const kxVector3& aabbMax, void* userPtr, short collisionFilterGroup,
 				short collisionFilterMask)
 		: kxBroadphaseProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask),
 		  m_leaf(nullptr),
-		  m_stage(0)
+		  m_stage(0),
+		  m_pendingIndex(-1)
 	{
 		m_links[0] = m_links[1] = nullptr;
 	}
@@ -54,8 +60,13 @@ public:
 	int m_cleanupCursor;
 	int m_uniqueIdCounter;
 	bool m_releasePairCache;
-	bool m_deferredCollide;      // no pair search on create/move; only in collide
+	// No pair search on create/move, only in collide; and moves are applied
+	// to the trees lazily, at the next collide or query (so that a tree kept
+	// only to speed up rays costs nothing while nobody casts one).
+	bool m_deferredCollide;
 	bool m_needCleanup;
+	// Proxies with a pending box (deferred collision only).
+	kxAlignedObjectArray<kxDbvtProxy*> m_pendingUpdates;
 
 	explicit kxDbvtBroadphase(kxOverlappingPairCache* pairCache = nullptr);
 	~kxDbvtBroadphase() override;
@@ -90,16 +101,22 @@ public:
 	void setAabbForceUpdate(kxBroadphaseProxy* proxy, const kxVector3& aabbMin, const kxVector3& aabbMax,
 							kxDispatcher* dispatcher);
 
-	// Both trees valid, every proxy in the stage list and tree its stage
-	// says, its leaf pointing back at it and enclosing its box.
-	bool checkInvariants() const;
+	// Validator (for KX_VALIDATE): both trees valid, every proxy in the stage
+	// list and tree its stage says, its leaf pointing back at it and
+	// enclosing its box.
+	bool validate() const;
 
 private:
 	// Pair search of one leaf against both trees (unless collision is deferred).
 	void collideLeaf(kxDbvtProxy* proxy);
+	// The tree update of a move, applied at once.
+	void applyAabb(kxDbvtProxy* proxy, const kxVector3& aabbMin, const kxVector3& aabbMax);
+	// Applies every pending box, in the order the proxies were first moved.
+	void flushPendingUpdates();
+	void dropPendingUpdate(kxDbvtProxy* proxy);
 	// Re-links the proxy at the head of the current stage's list.
 	void moveToCurrentStage(kxDbvtProxy* proxy);
-	// Validates after a change when gDbvtCheckInvariants is on.
+	// Validates after a change in builds that check assertions.
 	void validateIfEnabled() const;
 };
 

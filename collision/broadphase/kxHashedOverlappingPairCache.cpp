@@ -1,5 +1,6 @@
 #include "collision/broadphase/kxHashedOverlappingPairCache.h"
 
+#include "foundation/kxAssert.h"
 #include "foundation/kxHashMap.h"
 
 namespace
@@ -55,18 +56,22 @@ void kxHashedOverlappingPairCache::growTables(int numPairs)
 	}
 }
 
+int kxHashedOverlappingPairCache::findPairIndex(int id0, int id1, int hash) const
+{
+	for (int index = m_hashTable[hash]; index != kNullIndex; index = m_next[index])
+	{
+		const kxBroadphasePair& pair = m_overlappingPairArray[index];
+		if (pair.m_proxy0->m_uniqueId == id0 && pair.m_proxy1->m_uniqueId == id1)
+			return index;
+	}
+	return kNullIndex;
+}
+
 kxBroadphasePair* kxHashedOverlappingPairCache::internalFindPair(const kxBroadphaseProxy* proxy0,
 																 const kxBroadphaseProxy* proxy1, int hash)
 {
-	const int id0 = proxy0->m_uniqueId;
-	const int id1 = proxy1->m_uniqueId;
-	for (int index = m_hashTable[hash]; index != kNullIndex; index = m_next[index])
-	{
-		kxBroadphasePair& pair = m_overlappingPairArray[index];
-		if (pair.m_proxy0->m_uniqueId == id0 && pair.m_proxy1->m_uniqueId == id1)
-			return &pair;
-	}
-	return nullptr;
+	const int index = findPairIndex(proxy0->m_uniqueId, proxy1->m_uniqueId, hash);
+	return index == kNullIndex ? nullptr : &m_overlappingPairArray[index];
 }
 
 kxBroadphasePair* kxHashedOverlappingPairCache::addOverlappingPair(kxBroadphaseProxy* proxy0,
@@ -120,6 +125,7 @@ void kxHashedOverlappingPairCache::unlinkFromChain(int pairIndex, int hash)
 	int index = m_hashTable[hash];
 	while (index != pairIndex)
 	{
+		KX_ASSERT(index != kNullIndex);  // the pair is on this chain
 		previous = index;
 		index = m_next[index];
 	}
@@ -197,4 +203,44 @@ void kxHashedOverlappingPairCache::sortOverlappingPairs(kxDispatcher* dispatcher
 	tmpPairs.quickSort(kxBroadphasePairSortPredicate());
 	for (int i = 0; i < tmpPairs.size(); i++)
 		addOverlappingPair(tmpPairs[i].m_proxy0, tmpPairs[i].m_proxy1);
+}
+
+bool kxHashedOverlappingPairCache::validate() const
+{
+	const int capacity = m_overlappingPairArray.capacity();
+	const int numPairs = m_overlappingPairArray.size();
+	if ((capacity & (capacity - 1)) != 0 || m_hashTable.size() != capacity || m_next.size() != capacity)
+		return false;
+	for (int i = 0; i < numPairs; i++)
+	{
+		const kxBroadphasePair& pair = m_overlappingPairArray[i];
+		if (!pair.m_proxy0 || !pair.m_proxy1 || pair.m_proxy0->m_uniqueId >= pair.m_proxy1->m_uniqueId)
+			return false;
+	}
+	// Walk every chain: each step lands on a pair of the bucket, and the
+	// chains together visit every pair exactly once (so there is no cycle).
+	int linked = 0;
+	for (int bucket = 0; bucket < m_hashTable.size(); bucket++)
+	{
+		for (int index = m_hashTable[bucket]; index != kNullIndex; index = m_next[index])
+		{
+			if (index < 0 || index >= numPairs || ++linked > numPairs)
+				return false;
+			const kxBroadphasePair& pair = m_overlappingPairArray[index];
+			if (bucketOf(pair.m_proxy0->m_uniqueId, pair.m_proxy1->m_uniqueId) != bucket)
+				return false;
+		}
+	}
+	if (linked != numPairs)
+		return false;
+	// A lookup finds each pair at its own index, so no pair is there twice.
+	for (int i = 0; i < numPairs; i++)
+	{
+		const kxBroadphasePair& pair = m_overlappingPairArray[i];
+		const int id0 = pair.m_proxy0->m_uniqueId;
+		const int id1 = pair.m_proxy1->m_uniqueId;
+		if (findPairIndex(id0, id1, bucketOf(id0, id1)) != i)
+			return false;
+	}
+	return true;
 }

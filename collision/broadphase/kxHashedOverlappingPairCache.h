@@ -45,9 +45,17 @@ public:
 
 	int getHashTableSize() const { return m_hashTable.size(); }
 
+	// Both index tables as large as the pair array's capacity (a power of
+	// two); every pair with two proxies in id order, on the chain of its
+	// bucket exactly once, and found there by a lookup; no chain reaching
+	// beyond the pairs.
+	bool validate() const override;
+
 private:
 	kxBroadphasePair* internalAddPair(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1);
 	kxBroadphasePair* internalFindPair(const kxBroadphaseProxy* proxy0, const kxBroadphaseProxy* proxy1, int hash);
+	// Index of the pair with ids id0 < id1 on the chain of bucket hash, or -1.
+	int findPairIndex(int id0, int id1, int hash) const;
 	int bucketOf(int id0, int id1) const;
 	// Unlinks pair index pairIndex from the chain of bucket hash.
 	void unlinkFromChain(int pairIndex, int hash);

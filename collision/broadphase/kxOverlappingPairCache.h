@@ -70,6 +70,9 @@ public:
 	virtual bool hasDeferredRemoval() = 0;
 	virtual void setInternalGhostPairCallback(kxOverlappingPairCallback* ghostPairCallback) = 0;
 	virtual void sortOverlappingPairs(kxDispatcher* dispatcher) = 0;
+	// Validator (for KX_VALIDATE): true when the cache's own bookkeeping is
+	// consistent. A cache with nothing to check answers true.
+	virtual bool validate() const { return true; }
 
 protected:
 	// Runs the destructor of the pair's algorithm, gives its memory back to

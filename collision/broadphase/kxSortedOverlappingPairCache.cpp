@@ -67,3 +67,13 @@ void kxSortedOverlappingPairCache::processAllOverlappingPairs(kxOverlapCallback*
 	}
 }
 
+bool kxSortedOverlappingPairCache::validate() const
+{
+	for (int i = 0; i < m_overlappingPairArray.size(); i++)
+	{
+		const kxBroadphasePair& pair = m_overlappingPairArray[i];
+		if (!pair.m_proxy0 || !pair.m_proxy1 || pair.m_proxy0->m_uniqueId >= pair.m_proxy1->m_uniqueId)
+			return false;
+	}
+	return true;
+}

@@ -32,6 +32,10 @@ public:
 
 	kxOverlapFilterCallback* getOverlapFilterCallback() { return m_overlapFilterCallback; }
 
+	// Every pair with two proxies in id order (ids distinct). Duplicates are
+	// allowed: they last until the broadphase's clean-up pass.
+	bool validate() const override;
+
 	bool needsBroadphaseCollision(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1) const
 	{
 		return kxNeedsBroadphaseCollision(m_overlapFilterCallback, proxy0, proxy1);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/kxAlignedAllocator.h"
+#include "foundation/kxAssert.h"
 #include "foundation/kxPoolAllocator.h"
 #include "collision/broadphase/kxBroadphaseProxy.h"
 #include "collision/dispatch/kxCollisionAlgorithm.h"
@@ -59,6 +60,7 @@ kxCollisionDispatcher::~kxCollisionDispatcher() {}
 void kxCollisionDispatcher::registerCollisionCreateFunc(int proxyType0, int proxyType1,
 													   kxCollisionAlgorithmCreateFunc* createFunc)
 {
+	KX_ASSERT(proxyType0 >= 0 && proxyType0 < SHAPE_NUM_TYPES && proxyType1 >= 0 && proxyType1 < SHAPE_NUM_TYPES);
 	m_doubleDispatch[proxyType0][proxyType1] = createFunc;
 }
 
@@ -67,9 +69,9 @@ kxCollisionAlgorithm* kxCollisionDispatcher::findAlgorithm(const kxCollisionObje
 														   kxPersistentManifold* sharedManifold)
 {
 	kxCollisionAlgorithmConstructionInfo ci(this, sharedManifold);
-	return m_doubleDispatch[body0Wrap->getCollisionShape()->getShapeType()]
-						   [body1Wrap->getCollisionShape()->getShapeType()]
-							   ->CreateCollisionAlgorithm(ci, body0Wrap, body1Wrap);
+	return getCollisionCreateFunc(body0Wrap->getCollisionShape()->getShapeType(),
+								  body1Wrap->getCollisionShape()->getShapeType())
+		->CreateCollisionAlgorithm(ci, body0Wrap, body1Wrap);
 }
 
 kxPersistentManifold* kxCollisionDispatcher::getNewManifold(const kxCollisionObject* b0, const kxCollisionObject* b1)
@@ -109,6 +111,7 @@ void kxCollisionDispatcher::releaseManifold(kxPersistentManifold* manifold)
 	clearManifold(manifold);
 
 	const int findIndex = manifold->m_index1a;
+	KX_ASSERT(m_manifoldsPtr[findIndex] == manifold);  // m_index1a is its place in the list
 	m_manifoldsPtr.swap(findIndex, m_manifoldsPtr.size() - 1);
 	m_manifoldsPtr[findIndex]->m_index1a = findIndex;
 	m_manifoldsPtr.pop_back();

@@ -2,6 +2,7 @@
 #define KX_COLLISION_DISPATCHER_H
 
 #include "foundation/kxAlignedObjectArray.h"
+#include "foundation/kxAssert.h"
 #include "collision/dispatch/kxDispatcher.h"
 #include "collision/shapes/kxShapeType.h"
 
@@ -70,6 +71,7 @@ public:
 	void registerCollisionCreateFunc(int proxyType0, int proxyType1, kxCollisionAlgorithmCreateFunc* createFunc);
 	kxCollisionAlgorithmCreateFunc* getCollisionCreateFunc(int proxyType0, int proxyType1) const
 	{
+		KX_ASSERT(proxyType0 >= 0 && proxyType0 < SHAPE_NUM_TYPES && proxyType1 >= 0 && proxyType1 < SHAPE_NUM_TYPES);
 		return m_doubleDispatch[proxyType0][proxyType1];
 	}
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "foundation/kxAabbUtil.h"
-#include "foundation/kxHashMap.h"
+#include "foundation/kxAssert.h"
 #include "foundation/kxIDebugDraw.h"
 #include "foundation/kxQuickprof.h"
 #include "foundation/kxSerializer.h"
@@ -488,6 +488,7 @@ kxOverlappingPairCache* kxCollisionWorld::getPairCache()
 void kxCollisionWorld::addCollisionObject(kxCollisionObject* collisionObject, short collisionFilterGroup,
 										  short collisionFilterMask)
 {
+	KX_ASSERT(m_collisionObjects.findLinearSearch(collisionObject) == m_collisionObjects.size());  // added once
 	m_collisionObjects.push_back(collisionObject);
 
 	kxVector3 minAabb, maxAabb;
@@ -577,6 +578,7 @@ void kxCollisionWorld::performDiscreteCollisionDetection()
 	{
 		KX_PROFILE("calculateOverlappingPairs");
 		m_broadphasePairCache->calculateOverlappingPairs(m_dispatcher1);
+		KX_VALIDATE(m_broadphasePairCache->getOverlappingPairCache()->validate());
 	}
 	{
 		KX_PROFILE("dispatchAllCollisionPairs");
@@ -914,16 +916,13 @@ void kxCollisionWorld::serializeCollisionObjects(kxSerializer* serializer)
 			colObj->serializeSingleObject(serializer);
 	}
 
-	// A shape shared by several objects is written once.
-	kxHashMap<kxHashPtr, const kxCollisionShape*> serializedShapes;
+	// A shape shared by several objects is written once; so is one that an
+	// earlier compound already wrote as its child.
 	for (int i = 0; i < m_collisionObjects.size(); i++)
 	{
 		const kxCollisionShape* shape = m_collisionObjects[i]->getCollisionShape();
-		if (!serializedShapes.find(shape))
-		{
-			serializedShapes.insert(shape, shape);
+		if (!serializer->findPointer(shape))
 			shape->serializeSingleShape(serializer);
-		}
 	}
 }
 

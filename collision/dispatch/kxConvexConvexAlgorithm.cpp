@@ -10,8 +10,10 @@
 #include "collision/dispatch/kxDispatcher.h"
 #include "collision/narrowphase/kxGjkConvexCast.h"
 #include "collision/narrowphase/kxGjkPairDetector.h"
+#include "collision/narrowphase/kxGjkEpaPenetrationDepthSolver.h"
 #include "collision/dispatch/kxManifoldResult.h"
 #include "collision/shapes/kxSphereShape.h"
+#include "collision/narrowphase/kxSphereConvexDetector.h"
 #include "collision/narrowphase/kxVoronoiSimplexSolver.h"
 
 bool disableCcd = false;
@@ -24,6 +26,15 @@ const int kDefaultPerturbationIterations = 0;
 const int kDefaultMinimumPointsPerturbationThreshold = 3;
 // Largest tilt of a perturbed query (pi / 8).
 const kxScalar kPerturbationAngleLimit = kxScalar(0.3926991);
+
+// Polytopes and spheres (whose core is a point): GJK ends on them within a
+// few iterations from any start, and where a face meets a face, the start
+// decides which corner is reported. Such pairs keep the fixed start; a pair
+// with a curved shape starts where its last query ended.
+bool iteratesBriefly(const kxConvexShape* shape)
+{
+	return kxIsPolyhedralType(shape->getShapeType()) || shape->getShapeType() == SHAPE_SPHERE;
+}
 
 // Receives the points of a query made with one shape tilted, and moves each
 // back onto the untilted shape before handing it on, so that the stored
@@ -110,7 +121,9 @@ kxConvexConvexAlgorithm::kxConvexConvexAlgorithm(kxPersistentManifold* mf,
 	  m_manifoldPtr(mf),
 	  m_lowLevelOfDetail(false),
 	  m_numPerturbationIterations(numPerturbationIterations),
-	  m_minimumPointsPerturbationThreshold(minimumPointsPerturbationThreshold)
+	  m_minimumPointsPerturbationThreshold(minimumPointsPerturbationThreshold),
+	  m_lastSeparatingAxis(kxScalar(0), kxScalar(0), kxScalar(0)),
+	  m_gjkEpa(dynamic_cast<kxGjkEpaPenetrationDepthSolver*>(pdSolver) != nullptr)
 {
 }
 
@@ -138,8 +151,7 @@ void kxConvexConvexAlgorithm::processCollision(const kxCollisionObjectWrapper* b
 	const kxConvexShape* min0 = static_cast<const kxConvexShape*>(body0Wrap->getCollisionShape());
 	const kxConvexShape* min1 = static_cast<const kxConvexShape*>(body1Wrap->getCollisionShape());
 
-	kxGjkPairDetector gjkPairDetector(min0, min1, m_simplexSolver, m_pdSolver);
-	kxGjkPairDetector::ClosestPointInput input;
+	kxDiscreteCollisionDetectorInterface::ClosestPointInput input;
 	// Beyond the two margins plus the breaking threshold a point would be dropped anyway.
 	const kxScalar maxDistance = min0->getMargin() + min1->getMargin() + m_manifoldPtr->getContactBreakingThreshold();
 	input.m_maximumDistanceSquared = maxDistance * maxDistance;
@@ -147,73 +159,133 @@ void kxConvexConvexAlgorithm::processCollision(const kxCollisionObjectWrapper* b
 	input.m_transformA = body0Wrap->getWorldTransform();
 	input.m_transformB = body1Wrap->getWorldTransform();
 
-	gjkPairDetector.getClosestPoints(input, *resultOut, dispatchInfo.m_debugDraw);
+	const bool closedForm = closestPoints(min0, min1, input, *resultOut, dispatchInfo.m_debugDraw);
 
-	if (m_numPerturbationIterations &&
+	if (!closedForm && m_numPerturbationIterations &&
 		resultOut->getPersistentManifold()->getNumContacts() < m_minimumPointsPerturbationThreshold)
-	{
-		const kxVector3 sepNormalWorldSpace = gjkPairDetector.getCachedSeparatingAxis();
-		const kxScalar l2 = sepNormalWorldSpace.length2();
-		if (l2 > KX_EPSILON)
-		{
-			// The axis is unit length after a reported point, so this is the contact normal.
-			const kxVector3 normal = sepNormalWorldSpace * (kxScalar(1) / l2);
-			kxVector3 v0;
-			kxVector3 v1;
-			kxPlaneSpace1(normal, v0, v1);
-
-			// Tilt the shape with the smaller disc so that its surface moves
-			// by about the breaking threshold.
-			bool perturbeA = true;
-			kxScalar perturbeAngle;
-			const kxScalar radiusA = min0->getAngularMotionDisc();
-			const kxScalar radiusB = min1->getAngularMotionDisc();
-			if (radiusA < radiusB)
-			{
-				perturbeAngle = gContactBreakingThreshold / radiusA;
-				perturbeA = true;
-			}
-			else
-			{
-				perturbeAngle = gContactBreakingThreshold / radiusB;
-				perturbeA = false;
-			}
-			if (perturbeAngle > kPerturbationAngleLimit)
-				perturbeAngle = kPerturbationAngleLimit;
-
-			const kxTransform unPerturbedTransform = perturbeA ? input.m_transformA : input.m_transformB;
-
-			for (int i = 0; i < m_numPerturbationIterations; ++i)
-			{
-				if (v0.length2() <= KX_EPSILON)
-					continue;
-				// Tilt about v0, with the tilt direction turned about the normal
-				// in equal steps over the iterations.
-				const kxQuaternion perturbeRot(v0, perturbeAngle);
-				const kxScalar iterationAngle = kxScalar(i) * (KX_2_PI / kxScalar(m_numPerturbationIterations));
-				const kxQuaternion rotq(normal, iterationAngle);
-				const kxMatrix3x3 rotation(rotq.inverse() * perturbeRot * rotq);
-
-				if (perturbeA)
-				{
-					input.m_transformA.setBasis(rotation * body0Wrap->getWorldTransform().getBasis());
-					input.m_transformB = body1Wrap->getWorldTransform();
-				}
-				else
-				{
-					input.m_transformA = body0Wrap->getWorldTransform();
-					input.m_transformB.setBasis(rotation * body1Wrap->getWorldTransform().getBasis());
-				}
-
-				kxPerturbedContactResult perturbedResultOut(resultOut, input.m_transformA, input.m_transformB,
-															unPerturbedTransform, perturbeA);
-				gjkPairDetector.getClosestPoints(input, perturbedResultOut, dispatchInfo.m_debugDraw);
-			}
-		}
-	}
+		addPerturbedPoints(input, body0Wrap, body1Wrap, dispatchInfo, resultOut);
 
 	if (m_ownManifold)
 		resultOut->refreshContactPoints();
+}
+
+bool kxConvexConvexAlgorithm::closestPoints(const kxConvexShape* shapeA, const kxConvexShape* shapeB,
+											const kxDiscreteCollisionDetectorInterface::ClosestPointInput& input,
+											kxDiscreteCollisionDetectorInterface::Result& out, kxIDebugDraw* debugDraw)
+{
+	const bool sphereA = shapeA->getShapeType() == SHAPE_SPHERE;
+	const bool sphereB = shapeB->getShapeType() == SHAPE_SPHERE;
+	if (sphereA && kxSphereConvexDetector::covers(shapeB))
+	{
+		kxSphereConvexDetector detector(static_cast<const kxSphereShape*>(shapeA), shapeB);
+		detector.getClosestPoints(input, out, debugDraw);
+		return true;
+	}
+	if (sphereB && kxSphereConvexDetector::covers(shapeA))
+	{
+		// The detector takes the sphere as A: swap the poses and the result.
+		kxDiscreteCollisionDetectorInterface::ClosestPointInput swapped = input;
+		swapped.m_transformA = input.m_transformB;
+		swapped.m_transformB = input.m_transformA;
+		kxSphereConvexDetector detector(static_cast<const kxSphereShape*>(shapeB), shapeA);
+		detector.getClosestPoints(swapped, out, debugDraw, true);
+		return true;
+	}
+	const bool curved = !iteratesBriefly(shapeA) || !iteratesBriefly(shapeB);
+	if (curved && m_gjkEpa)
+	{
+		kxGjkEpaSolver2::sResults results;
+		const kxGjkEpaSolver2::eClosestPoints answer =
+			kxGjkEpaSolver2::ClosestPoints(shapeA, input.m_transformA, shapeB, input.m_transformB,
+										   input.m_maximumDistanceSquared, m_memory, results);
+		if (answer != kxGjkEpaSolver2::Unanswered)
+		{
+			gNumGjkChecks++;
+			if (answer == kxGjkEpaSolver2::Reported)
+			{
+				if (results.status == kxGjkEpaSolver2::sResults::Penetrating)
+					gNumDeepPenetrationChecks++;
+				m_lastSeparatingAxis = input.m_transformA.getBasis() * results.normal;
+				out.addContactPoint(m_lastSeparatingAxis, results.witnesses[1], results.distance);
+			}
+			return false;
+		}
+	}
+	kxGjkPairDetector detector(shapeA, shapeB, m_simplexSolver, m_pdSolver);
+	detector.setCachedSeparatingAxis(m_lastSeparatingAxis);
+	detector.setWarmStart(curved);
+	detector.getClosestPoints(input, out, debugDraw);
+	m_lastSeparatingAxis = detector.getCachedSeparatingAxis();
+	if (curved)
+		m_memory.axis = m_lastSeparatingAxis * input.m_transformA.getBasis();
+	return false;
+}
+
+void kxConvexConvexAlgorithm::addPerturbedPoints(kxDiscreteCollisionDetectorInterface::ClosestPointInput& input,
+												 const kxCollisionObjectWrapper* body0Wrap,
+												 const kxCollisionObjectWrapper* body1Wrap,
+												 const kxDispatcherInfo& dispatchInfo, kxManifoldResult* resultOut)
+{
+	const kxConvexShape* min0 = static_cast<const kxConvexShape*>(body0Wrap->getCollisionShape());
+	const kxConvexShape* min1 = static_cast<const kxConvexShape*>(body1Wrap->getCollisionShape());
+	const kxVector3 sepNormalWorldSpace = m_lastSeparatingAxis;
+	const kxScalar l2 = sepNormalWorldSpace.length2();
+	if (l2 <= KX_EPSILON)
+		return;
+	// The axis is unit length after a reported point, so this is the contact normal.
+	const kxVector3 normal = sepNormalWorldSpace * (kxScalar(1) / l2);
+	kxVector3 v0;
+	kxVector3 v1;
+	kxPlaneSpace1(normal, v0, v1);
+
+	// Tilt the shape with the smaller disc so that its surface moves
+	// by about the breaking threshold.
+	bool perturbeA = true;
+	kxScalar perturbeAngle;
+	const kxScalar radiusA = min0->getAngularMotionDisc();
+	const kxScalar radiusB = min1->getAngularMotionDisc();
+	if (radiusA < radiusB)
+	{
+		perturbeAngle = gContactBreakingThreshold / radiusA;
+		perturbeA = true;
+	}
+	else
+	{
+		perturbeAngle = gContactBreakingThreshold / radiusB;
+		perturbeA = false;
+	}
+	if (perturbeAngle > kPerturbationAngleLimit)
+		perturbeAngle = kPerturbationAngleLimit;
+
+	const kxTransform unPerturbedTransform = perturbeA ? input.m_transformA : input.m_transformB;
+
+	kxGjkPairDetector gjkPairDetector(min0, min1, m_simplexSolver, m_pdSolver);
+	for (int i = 0; i < m_numPerturbationIterations; ++i)
+	{
+		if (v0.length2() <= KX_EPSILON)
+			continue;
+		// Tilt about v0, with the tilt direction turned about the normal
+		// in equal steps over the iterations.
+		const kxQuaternion perturbeRot(v0, perturbeAngle);
+		const kxScalar iterationAngle = kxScalar(i) * (KX_2_PI / kxScalar(m_numPerturbationIterations));
+		const kxQuaternion rotq(normal, iterationAngle);
+		const kxMatrix3x3 rotation(rotq.inverse() * perturbeRot * rotq);
+
+		if (perturbeA)
+		{
+			input.m_transformA.setBasis(rotation * body0Wrap->getWorldTransform().getBasis());
+			input.m_transformB = body1Wrap->getWorldTransform();
+		}
+		else
+		{
+			input.m_transformA = body0Wrap->getWorldTransform();
+			input.m_transformB.setBasis(rotation * body1Wrap->getWorldTransform().getBasis());
+		}
+
+		kxPerturbedContactResult perturbedResultOut(resultOut, input.m_transformA, input.m_transformB,
+													unPerturbedTransform, perturbeA);
+		gjkPairDetector.getClosestPoints(input, perturbedResultOut, dispatchInfo.m_debugDraw);
+	}
 }
 
 kxScalar kxConvexConvexAlgorithm::calculateTimeOfImpact(kxCollisionObject* col0, kxCollisionObject* col1,

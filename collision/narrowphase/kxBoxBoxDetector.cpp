@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "collision/shapes/kxBoxShape.h"
+#include "foundation/kxAssert.h"
 
 namespace
 {
@@ -39,33 +40,61 @@ void lineClosestApproach(const kxVector3& pa, const kxVector3& ua, const kxVecto
 	beta = (uaub * q1 + q2) * d;
 }
 
-// The contact routine proper. p1, p2 are the centres, R1, R2 the bases (world)
-// and side1, side2 the full side lengths.
-void boxBoxContacts(const kxVector3& p1, const kxMatrix3x3& R1, const kxVector3& side1, const kxVector3& p2,
-					const kxMatrix3x3& R2, const kxVector3& side2, kxDiscreteCollisionDetectorInterface::Result& output)
+// The two boxes as the separating-axis tests see them. p1, p2 are the
+// centres, col1, col2 the columns of the bases (world) and A, B the half sides.
+struct BoxPair
 {
-	kxVector3 col1[3];
-	kxVector3 col2[3];
-	for (int i = 0; i < 3; ++i)
-	{
-		col1[i] = R1.getColumn(i);
-		col2[i] = R2.getColumn(i);
-	}
-
-	const kxVector3 p = p2 - p1;
-	const kxVector3 pp(col1[0].dot(p), col1[1].dot(p), col1[2].dot(p));  // p in box 1's frame
-	const kxVector3 A = side1 * kxScalar(0.5);
-	const kxVector3 B = side2 * kxScalar(0.5);
-
-	// R[i][j]: cosine between axis i of box 1 and axis j of box 2.
+	kxVector3 p1, p2;
+	kxVector3 col1[3], col2[3];
+	kxVector3 A, B;
+	kxVector3 p;   // p2 - p1 (world)
+	kxVector3 pp;  // p in box 1's frame
+	// R[i][j]: cosine between axis i of box 1 and axis j of box 2; Q = |R|.
 	kxScalar R[3][3];
 	kxScalar Q[3][3];
-	for (int i = 0; i < 3; ++i)
-		for (int j = 0; j < 3; ++j)
+
+	BoxPair(const kxVector3& centre1, const kxMatrix3x3& R1, const kxVector3& side1, const kxVector3& centre2,
+			const kxMatrix3x3& R2, const kxVector3& side2)
+		: p1(centre1), p2(centre2)
+	{
+		for (int i = 0; i < 3; ++i)
 		{
-			R[i][j] = col1[i].dot(col2[j]);
-			Q[i][j] = kxFabs(R[i][j]);
+			col1[i] = R1.getColumn(i);
+			col2[i] = R2.getColumn(i);
 		}
+		p = p2 - p1;
+		pp.setValue(col1[0].dot(p), col1[1].dot(p), col1[2].dot(p));
+		A = side1 * kxScalar(0.5);
+		B = side2 * kxScalar(0.5);
+		for (int i = 0; i < 3; ++i)
+			for (int j = 0; j < 3; ++j)
+			{
+				R[i][j] = col1[i].dot(col2[j]);
+				Q[i][j] = kxFabs(R[i][j]);
+			}
+	}
+};
+
+// The axis of least penetration: code 1-3 a face of box 1, 4-6 a face of box
+// 2, 7-15 an edge pair (7 + 3i + j: axis i of box 1 crossed with axis j of
+// box 2). normal is the unit axis from box 1 towards box 2 (world), depth > 0
+// while penetrating.
+struct SeparatingAxis
+{
+	int code;
+	kxVector3 normal;
+	kxScalar depth;
+};
+
+// The 15 separating-axis tests. False when the boxes are separated along
+// one of them (or no axis qualifies). Adds the edge fudge to pair.Q.
+bool findSeparatingAxis(BoxPair& pair, const kxMatrix3x3& R1, SeparatingAxis& axis)
+{
+	const kxVector3& A = pair.A;
+	const kxVector3& B = pair.B;
+	const kxVector3& pp = pair.pp;
+	const kxScalar(&R)[3][3] = pair.R;
+	kxScalar(&Q)[3][3] = pair.Q;
 
 	kxScalar s = kLowestScore;
 	int code = 0;
@@ -80,27 +109,27 @@ void boxBoxContacts(const kxVector3& p1, const kxMatrix3x3& R1, const kxVector3&
 		const kxScalar r = A[i] + B[0] * Q[i][0] + B[1] * Q[i][1] + B[2] * Q[i][2];
 		const kxScalar s2 = kxFabs(e) - r;
 		if (s2 > kxScalar(0))
-			return;
+			return false;
 		if (s2 > s)
 		{
 			s = s2;
 			code = 1 + i;
-			normal = col1[i];
+			normal = pair.col1[i];
 			invertNormal = e < kxScalar(0);
 		}
 	}
 	for (int j = 0; j < 3; ++j)
 	{
-		const kxScalar e = col2[j].dot(p);
+		const kxScalar e = pair.col2[j].dot(pair.p);
 		const kxScalar r = A[0] * Q[0][j] + A[1] * Q[1][j] + A[2] * Q[2][j] + B[j];
 		const kxScalar s2 = kxFabs(e) - r;
 		if (s2 > kxScalar(0))
-			return;
+			return false;
 		if (s2 > s)
 		{
 			s = s2;
 			code = 4 + j;
-			normal = col2[j];
+			normal = pair.col2[j];
 			invertNormal = e < kxScalar(0);
 		}
 	}
@@ -109,8 +138,7 @@ void boxBoxContacts(const kxVector3& p1, const kxMatrix3x3& R1, const kxVector3&
 		for (int j = 0; j < 3; ++j)
 			Q[i][j] += kEdgeAxisFudge;
 
-	// Edge axes: axis i of box 1 crossed with axis j of box 2, in box 1's
-	// frame (code 7 + 3i + j).
+	// Edge axes, in box 1's frame.
 	struct EdgeTest
 	{
 		kxScalar e, r, g1, g2, g3;
@@ -141,7 +169,7 @@ void boxBoxContacts(const kxVector3& p1, const kxMatrix3x3& R1, const kxVector3&
 		const EdgeTest& t = edgeTests[k];
 		kxScalar s2 = kxFabs(t.e) - t.r;
 		if (s2 > KX_EPSILON)
-			return;
+			return false;
 		const kxScalar l = kxSqrt(t.g1 * t.g1 + t.g2 * t.g2 + t.g3 * t.g3);
 		if (l > KX_EPSILON)
 		{
@@ -157,70 +185,90 @@ void boxBoxContacts(const kxVector3& p1, const kxMatrix3x3& R1, const kxVector3&
 	}
 
 	if (!code)
-		return;
+		return false;
 
-	// normal: unit axis from box 1 towards box 2 (world).
 	if (code > 6)
 		normal = R1 * normalInBox1;
 	if (invertNormal)
 		normal = -normal;
-	const kxScalar depth = -s;  // positive while penetrating
+	axis.code = code;
+	axis.normal = normal;
+	axis.depth = -s;
+	return true;
+}
 
-	if (code > 6)
+// Edge-edge: one contact where the two edges pass closest.
+void reportEdgeEdgeContact(const BoxPair& pair, const SeparatingAxis& axis,
+						   kxDiscreteCollisionDetectorInterface::Result& output)
+{
+	const kxVector3& normal = axis.normal;
+	kxVector3 pa = pair.p1;
+	for (int j = 0; j < 3; ++j)
 	{
-		// Edge-edge: the contact lies where the two edges pass closest.
-		kxVector3 pa = p1;
-		for (int j = 0; j < 3; ++j)
-		{
-			const kxScalar sign = normal.dot(col1[j]) > kxScalar(0) ? kxScalar(1) : kxScalar(-1);
-			pa += col1[j] * (sign * A[j]);
-		}
-		kxVector3 pb = p2;
-		for (int j = 0; j < 3; ++j)
-		{
-			const kxScalar sign = normal.dot(col2[j]) > kxScalar(0) ? kxScalar(-1) : kxScalar(1);
-			pb += col2[j] * (sign * B[j]);
-		}
-		const kxVector3& ua = col1[(code - 7) / 3];
-		const kxVector3& ub = col2[(code - 7) % 3];
-		kxScalar alpha;
-		kxScalar beta;
-		lineClosestApproach(pa, ua, pb, ub, alpha, beta);
-		pb += ub * beta;
-		output.addContactPoint(-normal, pb, -depth);
-		return;
+		const kxScalar sign = normal.dot(pair.col1[j]) > kxScalar(0) ? kxScalar(1) : kxScalar(-1);
+		pa += pair.col1[j] * (sign * pair.A[j]);
 	}
+	kxVector3 pb = pair.p2;
+	for (int j = 0; j < 3; ++j)
+	{
+		const kxScalar sign = normal.dot(pair.col2[j]) > kxScalar(0) ? kxScalar(-1) : kxScalar(1);
+		pb += pair.col2[j] * (sign * pair.B[j]);
+	}
+	const kxVector3& ua = pair.col1[(axis.code - 7) / 3];
+	const kxVector3& ub = pair.col2[(axis.code - 7) % 3];
+	kxScalar alpha;
+	kxScalar beta;
+	lineClosestApproach(pa, ua, pb, ub, alpha, beta);
+	pb += ub * beta;
+	output.addContactPoint(-normal, pb, -axis.depth);
+}
 
-	// Face contact: the box owning the separating face is the reference, the
-	// other one's face most opposed to the normal is the incident face.
-	const bool box1IsReference = code <= 3;
-	const kxVector3* Ra = box1IsReference ? col1 : col2;
-	const kxVector3* Rb = box1IsReference ? col2 : col1;
-	const kxVector3& pa = box1IsReference ? p1 : p2;
-	const kxVector3& pb = box1IsReference ? p2 : p1;
-	const kxVector3& Sa = box1IsReference ? A : B;
-	const kxVector3& Sb = box1IsReference ? B : A;
-	// From the reference box towards the incident one.
-	const kxVector3 normal2 = box1IsReference ? normal : -normal;
+// A face contact: the box owning the separating face is the reference, the
+// other one's face most opposed to the normal is the incident face.
+struct FaceContact
+{
+	bool box1IsReference;
+	const kxVector3* Ra;  // reference box axes
+	const kxVector3* Rb;  // incident box axes
+	kxVector3 pa;         // reference box centre
+	kxVector3 Sa, Sb;     // half sides
+	kxVector3 normal2;    // from the reference box towards the incident one
+	kxVector3 center;     // incident face centre, relative to pa
+	int codeN;            // reference face axis
+	int code1, code2;     // reference face's in-plane axes
+	int a1, a2;           // incident face's in-plane axes
+};
 
-	const kxVector3 nr(Rb[0].dot(normal2), Rb[1].dot(normal2), Rb[2].dot(normal2));
+FaceContact referenceAndIncidentFaces(const BoxPair& pair, const SeparatingAxis& axis)
+{
+	FaceContact face;
+	face.box1IsReference = axis.code <= 3;
+	const bool ref1 = face.box1IsReference;
+	face.Ra = ref1 ? pair.col1 : pair.col2;
+	face.Rb = ref1 ? pair.col2 : pair.col1;
+	face.pa = ref1 ? pair.p1 : pair.p2;
+	const kxVector3& pb = ref1 ? pair.p2 : pair.p1;
+	face.Sa = ref1 ? pair.A : pair.B;
+	face.Sb = ref1 ? pair.B : pair.A;
+	face.normal2 = ref1 ? axis.normal : -axis.normal;
+
+	const kxVector3* Rb = face.Rb;
+	const kxVector3 nr(Rb[0].dot(face.normal2), Rb[1].dot(face.normal2), Rb[2].dot(face.normal2));
 	const kxVector3 anr = nr.absolute();
 
 	int lanr;
-	int a1;
-	int a2;
 	if (anr[1] > anr[0])
 	{
 		if (anr[1] > anr[2])
 		{
-			a1 = 0;
+			face.a1 = 0;
 			lanr = 1;
-			a2 = 2;
+			face.a2 = 2;
 		}
 		else
 		{
-			a1 = 0;
-			a2 = 1;
+			face.a1 = 0;
+			face.a2 = 1;
 			lanr = 2;
 		}
 	}
@@ -229,113 +277,150 @@ void boxBoxContacts(const kxVector3& p1, const kxMatrix3x3& R1, const kxVector3&
 		if (anr[0] > anr[2])
 		{
 			lanr = 0;
-			a1 = 1;
-			a2 = 2;
+			face.a1 = 1;
+			face.a2 = 2;
 		}
 		else
 		{
-			a1 = 0;
-			a2 = 1;
+			face.a1 = 0;
+			face.a2 = 1;
 			lanr = 2;
 		}
 	}
 
-	// Centre of the incident face, relative to the reference box's centre.
-	kxVector3 center = pb - pa;
+	face.center = pb - face.pa;
 	if (nr[lanr] < kxScalar(0))
-		center += Rb[lanr] * Sb[lanr];
+		face.center += Rb[lanr] * face.Sb[lanr];
 	else
-		center -= Rb[lanr] * Sb[lanr];
+		face.center -= Rb[lanr] * face.Sb[lanr];
 
-	const int codeN = box1IsReference ? code - 1 : code - 4;
-	const int code1 = codeN == 0 ? 1 : 0;
-	const int code2 = codeN == 2 ? 1 : 2;
+	face.codeN = ref1 ? axis.code - 1 : axis.code - 4;
+	face.code1 = face.codeN == 0 ? 1 : 0;
+	face.code2 = face.codeN == 2 ? 1 : 2;
+	return face;
+}
 
-	// The incident face as a quad in the reference face's 2-D coordinates.
-	const kxScalar c1 = center.dot(Ra[code1]);
-	const kxScalar c2 = center.dot(Ra[code2]);
-	kxScalar m11 = Ra[code1].dot(Rb[a1]);
-	kxScalar m12 = Ra[code1].dot(Rb[a2]);
-	kxScalar m21 = Ra[code2].dot(Rb[a1]);
-	kxScalar m22 = Ra[code2].dot(Rb[a2]);
+// Points of the incident face inside the reference face, below its plane.
+struct ClippedPoints
+{
+	int count;
+	kxVector3 point[8];  // relative to the reference box centre
+	kxScalar depth[8];
+	kxScalar planar[16];  // x, y in the reference face's coordinates
+};
+
+// Clips the incident face, as a quad in the reference face's 2-D
+// coordinates, against the reference face; false when nothing is left.
+bool clipIncidentFace(const FaceContact& face, ClippedPoints& clipped)
+{
+	const kxVector3* Ra = face.Ra;
+	const kxVector3* Rb = face.Rb;
+	const kxScalar c1 = face.center.dot(Ra[face.code1]);
+	const kxScalar c2 = face.center.dot(Ra[face.code2]);
+	kxScalar m11 = Ra[face.code1].dot(Rb[face.a1]);
+	kxScalar m12 = Ra[face.code1].dot(Rb[face.a2]);
+	kxScalar m21 = Ra[face.code2].dot(Rb[face.a1]);
+	kxScalar m22 = Ra[face.code2].dot(Rb[face.a2]);
+
+	const kxScalar k1 = m11 * face.Sb[face.a1];
+	const kxScalar k2 = m21 * face.Sb[face.a1];
+	const kxScalar k3 = m12 * face.Sb[face.a2];
+	const kxScalar k4 = m22 * face.Sb[face.a2];
+	const kxScalar quad[8] = {c1 - k1 - k3, c2 - k2 - k4, c1 - k1 + k3, c2 - k2 + k4,
+							  c1 + k1 + k3, c2 + k2 + k4, c1 + k1 - k3, c2 + k2 - k4};
+	const kxScalar rect[2] = {face.Sa[face.code1], face.Sa[face.code2]};
+
+	kxScalar* ret = clipped.planar;
+	const int n = kxBoxBoxDetector::intersectRectQuad2(rect, quad, ret);
+	if (n < 1)
+		return false;
+
+	// Back from 2-D coordinates to points on the incident face (the inverse
+	// of the 2 x 2 map above), keeping those below the reference face.
+	const kxScalar det1 = kxScalar(1) / (m11 * m22 - m12 * m21);
+	m11 *= det1;
+	m12 *= det1;
+	m21 *= det1;
+	m22 *= det1;
+	int cnum = 0;
+	for (int j = 0; j < n; ++j)
 	{
-		const kxScalar k1 = m11 * Sb[a1];
-		const kxScalar k2 = m21 * Sb[a1];
-		const kxScalar k3 = m12 * Sb[a2];
-		const kxScalar k4 = m22 * Sb[a2];
-		const kxScalar quad[8] = {c1 - k1 - k3, c2 - k2 - k4, c1 - k1 + k3, c2 - k2 + k4,
-								  c1 + k1 + k3, c2 + k2 + k4, c1 + k1 - k3, c2 + k2 - k4};
-		const kxScalar rect[2] = {Sa[code1], Sa[code2]};
-
-		kxScalar ret[16];
-		const int n = kxBoxBoxDetector::intersectRectQuad2(rect, quad, ret);
-		if (n < 1)
-			return;
-
-		// Back from 2-D coordinates to points on the incident face (the
-		// inverse of the 2 x 2 map above), keeping those below the reference face.
-		const kxScalar det1 = kxScalar(1) / (m11 * m22 - m12 * m21);
-		m11 *= det1;
-		m12 *= det1;
-		m21 *= det1;
-		m22 *= det1;
-		kxVector3 point[8];
-		kxScalar dep[8];
-		int cnum = 0;
-		for (int j = 0; j < n; ++j)
+		const kxScalar dx = ret[j * 2] - c1;
+		const kxScalar dy = ret[j * 2 + 1] - c2;
+		const kxScalar kk1 = m22 * dx - m12 * dy;
+		const kxScalar kk2 = -m21 * dx + m11 * dy;
+		clipped.point[cnum] = face.center + Rb[face.a1] * kk1 + Rb[face.a2] * kk2;
+		clipped.depth[cnum] = face.Sa[face.codeN] - face.normal2.dot(clipped.point[cnum]);
+		if (clipped.depth[cnum] >= kxScalar(0))
 		{
-			const kxScalar dx = ret[j * 2] - c1;
-			const kxScalar dy = ret[j * 2 + 1] - c2;
-			const kxScalar kk1 = m22 * dx - m12 * dy;
-			const kxScalar kk2 = -m21 * dx + m11 * dy;
-			point[cnum] = center + Rb[a1] * kk1 + Rb[a2] * kk2;
-			dep[cnum] = Sa[codeN] - normal2.dot(point[cnum]);
-			if (dep[cnum] >= kxScalar(0))
-			{
-				ret[cnum * 2] = ret[j * 2];
-				ret[cnum * 2 + 1] = ret[j * 2 + 1];
-				++cnum;
-			}
-		}
-		if (cnum < 1)
-			return;
-
-		int maxc = kMaxBoxContacts;
-		if (maxc > cnum)
-			maxc = cnum;
-
-		// Points of the incident face are on box 2 when box 1 is the
-		// reference; otherwise they lie on box 1 and move onto box 2's face.
-		auto report = [&](int i) {
-			kxVector3 pointInWorld = point[i] + pa;
-			if (!box1IsReference)
-				pointInWorld -= normal * dep[i];
-			output.addContactPoint(-normal, pointInWorld, -dep[i]);
-		};
-
-		if (cnum <= maxc)
-		{
-			for (int j = 0; j < cnum; ++j)
-				report(j);
-		}
-		else
-		{
-			int i1 = 0;
-			kxScalar maxdepth = dep[0];
-			for (int i = 1; i < cnum; ++i)
-			{
-				if (dep[i] > maxdepth)
-				{
-					maxdepth = dep[i];
-					i1 = i;
-				}
-			}
-			int iret[8];
-			kxBoxBoxDetector::cullPoints2(cnum, ret, maxc, i1, iret);
-			for (int j = 0; j < maxc; ++j)
-				report(iret[j]);
+			ret[cnum * 2] = ret[j * 2];
+			ret[cnum * 2 + 1] = ret[j * 2 + 1];
+			++cnum;
 		}
 	}
+	clipped.count = cnum;
+	return cnum >= 1;
+}
+
+// Reports all clipped points, or the deepest and those best spread around
+// it when there are more than four.
+void reportFacePoints(const FaceContact& face, const ClippedPoints& clipped, const kxVector3& normal,
+					  kxDiscreteCollisionDetectorInterface::Result& output)
+{
+	const int cnum = clipped.count;
+	int maxc = kMaxBoxContacts;
+	if (maxc > cnum)
+		maxc = cnum;
+
+	// Points of the incident face are on box 2 when box 1 is the reference;
+	// otherwise they lie on box 1 and move onto box 2's face.
+	auto report = [&](int i) {
+		kxVector3 pointInWorld = clipped.point[i] + face.pa;
+		if (!face.box1IsReference)
+			pointInWorld -= normal * clipped.depth[i];
+		output.addContactPoint(-normal, pointInWorld, -clipped.depth[i]);
+	};
+
+	if (cnum <= maxc)
+	{
+		for (int j = 0; j < cnum; ++j)
+			report(j);
+		return;
+	}
+	int i1 = 0;
+	kxScalar maxdepth = clipped.depth[0];
+	for (int i = 1; i < cnum; ++i)
+	{
+		if (clipped.depth[i] > maxdepth)
+		{
+			maxdepth = clipped.depth[i];
+			i1 = i;
+		}
+	}
+	int iret[8];
+	kxBoxBoxDetector::cullPoints2(cnum, clipped.planar, maxc, i1, iret);
+	for (int j = 0; j < maxc; ++j)
+		report(iret[j]);
+}
+
+// The contact routine proper. p1, p2 are the centres, R1, R2 the bases (world)
+// and side1, side2 the full side lengths.
+void boxBoxContacts(const kxVector3& p1, const kxMatrix3x3& R1, const kxVector3& side1, const kxVector3& p2,
+					const kxMatrix3x3& R2, const kxVector3& side2, kxDiscreteCollisionDetectorInterface::Result& output)
+{
+	BoxPair pair(p1, R1, side1, p2, R2, side2);
+	SeparatingAxis axis;
+	if (!findSeparatingAxis(pair, R1, axis))
+		return;
+	if (axis.code > 6)
+	{
+		reportEdgeEdgeContact(pair, axis, output);
+		return;
+	}
+	const FaceContact face = referenceAndIncidentFaces(pair, axis);
+	ClippedPoints clipped;
+	if (clipIncidentFace(face, clipped))
+		reportFacePoints(face, clipped, axis.normal, output);
 }
 }  // namespace
 
@@ -395,6 +480,7 @@ int kxBoxBoxDetector::intersectRectQuad2(const kxScalar h[2], const kxScalar qua
 		}
 	}
 done:
+	KX_ASSERT(nr <= 8);
 	if (q != ret)
 		memcpy(ret, q, size_t(nr) * 2 * sizeof(kxScalar));
 	return nr;
@@ -402,6 +488,7 @@ done:
 
 void kxBoxBoxDetector::cullPoints2(int n, const kxScalar p[], int m, int i0, int iret[])
 {
+	KX_ASSERT(1 <= m && m <= n && n <= 8 && i0 >= 0 && i0 < n);
 	// Centroid of the polygon (shoelace formula), or of one or two points.
 	kxScalar cx;
 	kxScalar cy;

@@ -21,7 +21,8 @@ public:
 
 	// True with the penetration witnesses and direction v when the shapes
 	// overlap. False otherwise; a solver may then still have written separated
-	// closest points and their axis into the outputs.
+	// closest points and their axis into the outputs. v is a unit direction
+	// in the frame of the transforms (from B towards A).
 	virtual bool calcPenDepth(kxVoronoiSimplexSolver& simplexSolver, const kxConvexShape* convexA,
 							  const kxConvexShape* convexB, const kxTransform& transA, const kxTransform& transB,
 							  kxVector3& v, kxVector3& pa, kxVector3& pb, kxIDebugDraw* debugDraw,

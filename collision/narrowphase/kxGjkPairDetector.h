@@ -15,8 +15,9 @@ extern int gNumDeepPenetrationChecks;
 // Closest points between two convex shapes by GJK on their cores (support
 // points without margin); the margins are added analytically at the end.
 // Overlapping cores, and degenerate results of nearly touching shapes, are
-// handed to the penetration-depth solver. Short-lived, on the caller's stack;
-// not reentrant because the simplex solver is shared.
+// handed to the penetration-depth solver. A pose with a non-finite entry gets
+// no contact at once. Short-lived, on the caller's stack; not reentrant
+// because the simplex solver is shared.
 class kxGjkPairDetector : public kxDiscreteCollisionDetectorInterface
 {
 public:
@@ -34,6 +35,20 @@ public:
 		STOP_DISTANCE_STALLED = 12,   // the distance stopped shrinking
 		STOP_FULL_SIMPLEX = 13        // four vertices: the origin is enclosed
 	};
+
+	// Relative tolerance of the progress test: GJK stops once a new support
+	// point lowers the squared distance by less than this fraction of it.
+	static constexpr kxScalar kRelError2 = kxScalar(1.0e-6);
+	// The tolerances below are for shapes of unit size and are scaled with
+	// the pair (kxConvexPairScale). Cores closer than this with a degenerate
+	// result are re-checked by the penetration solver.
+	static constexpr kxScalar kDegenerateTouchDistance = kxScalar(0.01);
+	// The simplex solver's equal-vertex threshold, a squared distance for
+	// unit sizes, is applied at this fraction of the pair's size: repeated
+	// support points of polytopes repeat exactly, while on curved shapes
+	// successive support points converge, and a coarser test would end the
+	// iteration short of the distance's accuracy.
+	static constexpr kxScalar kVertexResolution = kxScalar(0.01);
 
 	kxGjkPairDetector(const kxConvexShape* objectA, const kxConvexShape* objectB, kxVoronoiSimplexSolver* simplexSolver,
 					  kxConvexPenetrationDepthSolver* penetrationDepthSolver);
@@ -56,6 +71,12 @@ public:
 	// search direction when nothing was reported.
 	const kxVector3& getCachedSeparatingAxis() const { return m_cachedSeparatingAxis; }
 	void setCachedSeparatingAxis(const kxVector3& axis) { m_cachedSeparatingAxis = axis; }
+	// Off by default: each query searches from (0, 1, 0). On: from the cached
+	// separating axis (a zero or non-finite one counts as (0, 1, 0)), as a
+	// caller that keeps the axis of the pair's last query sets it. GJK ends
+	// at the same closest points from any start; a start near the answer
+	// only saves iterations.
+	void setWarmStart(bool warmStart) { m_warmStart = warmStart; }
 	kxScalar getCachedSeparatingDistance() const { return m_cachedSeparatingDistance; }
 
 	// Work on the cores only: report the distance between the cores.
@@ -67,6 +88,38 @@ public:
 	int getDegenerateSimplex() const { return m_degenerateSimplex; }
 
 private:
+	struct ClosestPoint;
+
+	// How the GJK iteration ended: with a simplex whose closest points are
+	// worth reading (the stop code says why), without one (at the iteration
+	// limit or with a full simplex), or at its first support point, which
+	// already put the shapes (margins included) farther apart than the
+	// maximum distance.
+	enum IterationEnd
+	{
+		END_WITH_SIMPLEX,
+		END_WITHOUT_SIMPLEX,
+		END_OUT_OF_RANGE
+	};
+	// The GJK iteration on the cores, in the offset frame.
+	IterationEnd iterate(const kxTransform& localTransA, const kxTransform& localTransB, bool check2d,
+						 kxScalar maximumDistanceSquared, kxScalar margin, kxScalar& squaredDistance);
+	// Support point of A - B along direction (offset frame), with its points on A and B.
+	kxVector3 supportOfDifference(const kxVector3& direction, const kxTransform& localTransA,
+								  const kxTransform& localTransB, bool check2d, kxVector3& pWorld,
+								  kxVector3& qWorld) const;
+	// Termination tests on a new support point w before it joins the
+	// simplex: a StopCode, or STOP_ITERATION_LIMIT to go on.
+	int stopBeforeAdding(const kxVector3& w, kxScalar delta, kxScalar squaredDistance,
+						 kxScalar maximumDistanceSquared);
+	// The closest points of the final simplex, moved out to the surfaces by the margins.
+	void closestPointFromSimplex(kxScalar squaredDistance, kxScalar marginB, kxScalar margin, ClosestPoint& closest);
+	// Asks the penetration-depth solver; keeps its answer when it is deeper
+	// than the one found so far, or when there is none.
+	void closestPointFromPenetrationSolver(const kxTransform& localTransA, const kxTransform& localTransB,
+										   kxScalar marginB, kxScalar margin, kxIDebugDraw* debugDraw,
+										   kxStackAlloc* stackAlloc, ClosestPoint& closest);
+
 	kxVector3 m_cachedSeparatingAxis;
 	kxConvexPenetrationDepthSolver* m_penetrationDepthSolver;
 	kxVoronoiSimplexSolver* m_simplexSolver;
@@ -77,10 +130,13 @@ private:
 	kxScalar m_marginA;
 	kxScalar m_marginB;
 	bool m_ignoreMargin;
+	bool m_warmStart;
 	int m_catchDegeneracies;
 	kxScalar m_cachedSeparatingDistance;
 	int m_curIter;
 	int m_degenerateSimplex;
+	// Size of the current pair (kxConvexPairScale) that scales the tolerances.
+	kxScalar m_lengthScale;
 };
 
 #endif

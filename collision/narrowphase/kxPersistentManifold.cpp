@@ -125,6 +125,7 @@ int kxPersistentManifold::getCacheEntry(const kxManifoldPoint& newPoint) const
 
 int kxPersistentManifold::addManifoldPoint(const kxManifoldPoint& newPoint)
 {
+	KX_ASSERT(m_cachedPoints >= 0 && m_cachedPoints <= MANIFOLD_CACHE_SIZE);
 	int insertIndex;
 	if (m_cachedPoints == MANIFOLD_CACHE_SIZE)
 	{
@@ -138,11 +139,13 @@ int kxPersistentManifold::addManifoldPoint(const kxManifoldPoint& newPoint)
 		m_cachedPoints++;
 	}
 	m_pointCache[insertIndex] = newPoint;
+	KX_VALIDATE(validate());
 	return insertIndex;
 }
 
 void kxPersistentManifold::replaceContactPoint(const kxManifoldPoint& newPoint, int insertIndex)
 {
+	KX_ASSERT(insertIndex >= 0 && insertIndex < m_cachedPoints);
 	kxManifoldPoint& slot = m_pointCache[insertIndex];
 	const int lifeTime = slot.m_lifeTime;
 	void* userData = slot.m_userPersistentData;
@@ -156,10 +159,12 @@ void kxPersistentManifold::replaceContactPoint(const kxManifoldPoint& newPoint, 
 	slot.m_appliedImpulse = appliedImpulse;
 	slot.m_appliedImpulseLateral1 = appliedLateral1;
 	slot.m_appliedImpulseLateral2 = appliedLateral2;
+	KX_VALIDATE(validate());
 }
 
 void kxPersistentManifold::removeContactPoint(int index)
 {
+	KX_ASSERT(index >= 0 && index < m_cachedPoints);
 	clearUserCache(m_pointCache[index]);
 
 	const int lastUsedIndex = m_cachedPoints - 1;
@@ -175,6 +180,7 @@ void kxPersistentManifold::removeContactPoint(int index)
 		vacated.m_lifeTime = 0;
 	}
 	m_cachedPoints--;
+	KX_VALIDATE(validate());
 }
 
 void kxPersistentManifold::refreshContactPoints(const kxTransform& trA, const kxTransform& trB)
@@ -214,4 +220,26 @@ void kxPersistentManifold::refreshContactPoints(const kxTransform& trA, const kx
 			(*gContactProcessedCallback)(manifoldPoint, (void*)m_body0, (void*)m_body1);
 		}
 	}
+	KX_VALIDATE(validate());
+}
+
+bool kxPersistentManifold::validate() const
+{
+	// Normals are normalised single-precision vectors: their squared length
+	// stays far closer to 1 than this.
+	static const kxScalar kUnitLength2Tolerance = kxScalar(1e-3);
+	if (m_objectType != KX_PERSISTENT_MANIFOLD_TYPE || m_cachedPoints < 0 || m_cachedPoints > MANIFOLD_CACHE_SIZE)
+		return false;
+	for (int i = 0; i < m_cachedPoints; i++)
+	{
+		const kxManifoldPoint& pt = m_pointCache[i];
+		// Written so that a NaN distance or normal fails too.
+		if (!(kxFabs(pt.m_distance1) < KX_INFINITY) || pt.m_lifeTime < 0 ||
+			!(kxFabs(pt.m_normalWorldOnB.length2() - kxScalar(1)) <= kUnitLength2Tolerance))
+			return false;
+		for (int j = 0; j < i; j++)
+			if (pt.m_userPersistentData && pt.m_userPersistentData == m_pointCache[j].m_userPersistentData)
+				return false;
+	}
+	return true;
 }

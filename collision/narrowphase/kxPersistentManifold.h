@@ -1,6 +1,7 @@
 #ifndef KX_PERSISTENT_MANIFOLD_H
 #define KX_PERSISTENT_MANIFOLD_H
 
+#include "foundation/kxAssert.h"
 #include "foundation/kxScalar.h"
 #include "foundation/kxVector3.h"
 #include "foundation/kxTransform.h"
@@ -49,8 +50,17 @@ public:
 	}
 
 	int getNumContacts() const { return m_cachedPoints; }
-	const kxManifoldPoint& getContactPoint(int index) const { return m_pointCache[index]; }
-	kxManifoldPoint& getContactPoint(int index) { return m_pointCache[index]; }
+	// Any slot of the cache; those from getNumContacts() on hold no live point.
+	const kxManifoldPoint& getContactPoint(int index) const
+	{
+		KX_ASSERT(index >= 0 && index < MANIFOLD_CACHE_SIZE);
+		return m_pointCache[index];
+	}
+	kxManifoldPoint& getContactPoint(int index)
+	{
+		KX_ASSERT(index >= 0 && index < MANIFOLD_CACHE_SIZE);
+		return m_pointCache[index];
+	}
 
 	kxScalar getContactBreakingThreshold() const { return m_contactBreakingThreshold; }
 	kxScalar getContactProcessingThreshold() const { return m_contactProcessingThreshold; }
@@ -82,6 +92,13 @@ public:
 	{
 		return pt.m_distance1 <= m_contactBreakingThreshold;
 	}
+
+	// Validator (for KX_VALIDATE), run after every change in builds that check
+	// assertions: the record tag intact, 0 to MANIFOLD_CACHE_SIZE points, and
+	// every live point with a finite distance, a unit normal, a lifetime of 0
+	// or more and user data of its own (no two points share it, or the
+	// destroyed callback would release it twice).
+	bool validate() const;
 
 private:
 	// Slot to overwrite when a fifth point arrives (never the deepest one).

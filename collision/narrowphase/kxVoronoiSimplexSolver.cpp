@@ -1,12 +1,18 @@
 #include "collision/narrowphase/kxVoronoiSimplexSolver.h"
 
-// Squared normal-weighted offset below which the fourth tetrahedron vertex
-// counts as lying in the plane of the other three.
-static const kxScalar kxDegenerateTetrahedronEpsilon = kxScalar(9.99999905e-09);
+#include "foundation/kxAssert.h"
+
+// Height of the fourth tetrahedron vertex over the plane of the other three,
+// as a fraction of the tetrahedron's size and distance from the query point,
+// below which it counts as lying in the plane: some ten times the rounding
+// of single-precision coordinates, so that the side of the plane is known
+// whenever the test passes.
+static const kxScalar kxFlatTetrahedronFraction = kxScalar(1e-6);
 
 kxVoronoiSimplexSolver::kxVoronoiSimplexSolver()
 	: m_numVertices(0),
 	  m_equalVertexThreshold(VORONOI_DEFAULT_EQUAL_VERTEX_THRESHOLD),
+	  m_lengthScale2(kxScalar(1)),
 	  m_cachedValidClosest(false),
 	  m_needsUpdate(true)
 {
@@ -15,10 +21,12 @@ kxVoronoiSimplexSolver::kxVoronoiSimplexSolver()
 
 void kxVoronoiSimplexSolver::removeVertex(int index)
 {
+	KX_ASSERT(index >= 0 && index < m_numVertices);
 	m_numVertices--;
 	m_simplexVectorW[index] = m_simplexVectorW[m_numVertices];
 	m_simplexPointsP[index] = m_simplexPointsP[m_numVertices];
 	m_simplexPointsQ[index] = m_simplexPointsQ[m_numVertices];
+	m_simplexDirections[index] = m_simplexDirections[m_numVertices];
 }
 
 void kxVoronoiSimplexSolver::reduceVertices(const kxUsageBitfield& usedVerts)
@@ -35,16 +43,25 @@ void kxVoronoiSimplexSolver::reset()
 	m_numVertices = 0;
 	m_needsUpdate = true;
 	m_lastW = kxVector3(KX_LARGE_FLOAT, KX_LARGE_FLOAT, KX_LARGE_FLOAT);
+	m_lengthScale2 = kxScalar(1);
 	m_cachedBC.reset();
 }
 
 void kxVoronoiSimplexSolver::addVertex(const kxVector3& w, const kxVector3& p, const kxVector3& q)
 {
+	addVertex(w, p, q, kxVector3(kxScalar(0), kxScalar(0), kxScalar(0)));
+}
+
+void kxVoronoiSimplexSolver::addVertex(const kxVector3& w, const kxVector3& p, const kxVector3& q,
+									   const kxVector3& direction)
+{
+	KX_ASSERT(m_numVertices < 4);
 	m_lastW = w;
 	m_needsUpdate = true;
 	m_simplexVectorW[m_numVertices] = w;
 	m_simplexPointsP[m_numVertices] = p;
 	m_simplexPointsQ[m_numVertices] = q;
+	m_simplexDirections[m_numVertices] = direction;
 	m_numVertices++;
 }
 
@@ -135,10 +152,6 @@ bool kxVoronoiSimplexSolver::updateClosestVectorAndPoints()
 				reduceVertices(m_cachedBC.m_usedVertices);
 				m_cachedValidClosest = m_cachedBC.isValid();
 			}
-			else if (m_cachedBC.m_degenerate)
-			{
-				m_cachedValidClosest = false;
-			}
 			else
 			{
 				// The origin is inside the tetrahedron: the shapes overlap.
@@ -184,13 +197,21 @@ int kxVoronoiSimplexSolver::getSimplex(kxVector3* pBuf, kxVector3* qBuf, kxVecto
 
 bool kxVoronoiSimplexSolver::inSimplex(const kxVector3& w)
 {
+	const kxScalar threshold = m_equalVertexThreshold * m_lengthScale2;
 	for (int i = 0; i < m_numVertices; i++)
 	{
-		if (m_simplexVectorW[i].distance2(w) <= m_equalVertexThreshold)
+		if (m_simplexVectorW[i].distance2(w) <= threshold)
 			return true;
 	}
 	// All four components: the last vertex is remembered exactly as it was added.
 	return w.x() == m_lastW.x() && w.y() == m_lastW.y() && w.z() == m_lastW.z() && w.w() == m_lastW.w();
+}
+
+int kxVoronoiSimplexSolver::getSimplexDirections(kxVector3* directions) const
+{
+	for (int i = 0; i < m_numVertices; i++)
+		directions[i] = m_simplexDirections[i];
+	return m_numVertices;
 }
 
 void kxVoronoiSimplexSolver::compute_points(kxVector3& p1, kxVector3& p2)
@@ -297,7 +318,9 @@ int kxVoronoiSimplexSolver::pointOutsideOfPlane(const kxVector3& p, const kxVect
 	const kxVector3 normal = (b - a).cross(c - a);
 	const kxScalar signp = (p - a).dot(normal);
 	const kxScalar signd = (d - a).dot(normal);
-	if (signd * signd < kxDegenerateTetrahedronEpsilon)
+	// signd / |normal| is d's height over the plane; compared squared.
+	const kxScalar size2 = (a - p).length2() + (d - a).length2();
+	if (signd * signd <= kxFlatTetrahedronFraction * kxFlatTetrahedronFraction * normal.length2() * size2)
 		return -1;
 	return signp * signd < kxScalar(0) ? 1 : 0;
 }
@@ -318,12 +341,12 @@ bool kxVoronoiSimplexSolver::closestPtPointTetrahedron(const kxVector3& p, const
 	const int pointOutsideADB = pointOutsideOfPlane(p, a, d, b, c);
 	const int pointOutsideBDC = pointOutsideOfPlane(p, b, d, c, a);
 
-	if (pointOutsideABC < 0 || pointOutsideACD < 0 || pointOutsideADB < 0 || pointOutsideBDC < 0)
-	{
-		finalResult.m_degenerate = true;
-		return false;
-	}
-	if (!pointOutsideABC && !pointOutsideACD && !pointOutsideADB && !pointOutsideBDC)
+	// A flat tetrahedron has no inside to speak of: its closest point is that
+	// of the nearest of its faces (for a query point in its plane and within
+	// it, the point itself).
+	finalResult.m_degenerate =
+		pointOutsideABC < 0 || pointOutsideACD < 0 || pointOutsideADB < 0 || pointOutsideBDC < 0;
+	if (!finalResult.m_degenerate && !pointOutsideABC && !pointOutsideACD && !pointOutsideADB && !pointOutsideBDC)
 		return false;
 
 	// The faces in test order, each with the tetrahedron vertex (0..3 for
@@ -333,10 +356,11 @@ bool kxVoronoiSimplexSolver::closestPtPointTetrahedron(const kxVector3& p, const
 	const int outside[4] = {pointOutsideABC, pointOutsideACD, pointOutsideADB, pointOutsideBDC};
 
 	kxSubSimplexClosestResult tempResult;
+	const bool degenerate = finalResult.m_degenerate;
 	kxScalar bestSqDist = KX_INFINITY;
 	for (int face = 0; face < 4; face++)
 	{
-		if (!outside[face])
+		if (!outside[face] && !degenerate)
 			continue;
 		const int* map = faceVertex[face];
 		closestPtPointTriangle(p, *verts[map[0]], *verts[map[1]], *verts[map[2]], tempResult);

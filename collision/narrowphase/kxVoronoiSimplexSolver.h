@@ -75,8 +75,12 @@ public:
 	kxVoronoiSimplexSolver();
 
 	void reset();
-	// Appends a vertex; callers never add a fifth one.
+	// Appends a vertex; callers never add a fifth one. The direction (any
+	// length, zero when not given) is the one w was found along as the
+	// support of the difference; it stays with the vertex for
+	// getSimplexDirections and plays no part in the solver's answers.
 	void addVertex(const kxVector3& w, const kxVector3& p, const kxVector3& q);
+	void addVertex(const kxVector3& w, const kxVector3& p, const kxVector3& q, const kxVector3& direction);
 
 	// Closest point of the hull to the origin (P1 - P2); false when the simplex
 	// is empty or degenerate.
@@ -92,6 +96,8 @@ public:
 	// Largest squared length among the stored vertices (0 when empty).
 	kxScalar maxVertex();
 	int getSimplex(kxVector3* pBuf, kxVector3* qBuf, kxVector3* yBuf) const;
+	// The stored vertices' directions, in the order of getSimplex.
+	int getSimplexDirections(kxVector3* directions) const;
 
 	bool emptySimplex() const { return m_numVertices == 0; }
 	bool fullSimplex() const { return m_numVertices == 4; }
@@ -102,20 +108,27 @@ public:
 	// Drops the vertices whose bit is clear, from D down to A.
 	void reduceVertices(const kxUsageBitfield& usedVerts);
 
+	// The threshold is a squared distance for shapes of unit size; inSimplex
+	// compares against it times the square of the length scale.
 	void setEqualVertexThreshold(kxScalar threshold) { m_equalVertexThreshold = threshold; }
 	kxScalar getEqualVertexThreshold() const { return m_equalVertexThreshold; }
+	// Size of the shapes of the current query (kxConvexPairScale); reset()
+	// sets it back to 1.
+	void setLengthScale(kxScalar scale) { m_lengthScale2 = scale * scale; }
 
 	const kxSubSimplexClosestResult& getCachedResult() const { return m_cachedBC; }
 
 	// Closest point of triangle (a, b, c) to p by a walk over its Voronoi regions.
 	static bool closestPtPointTriangle(const kxVector3& p, const kxVector3& a, const kxVector3& b, const kxVector3& c,
 									   kxSubSimplexClosestResult& result);
-	// Closest point of tetrahedron (a, b, c, d) to p; false when p is inside or
-	// the tetrahedron is flat (then result.m_degenerate is set).
+	// Closest point of tetrahedron (a, b, c, d) to p; false when p is inside.
+	// A flat tetrahedron (see pointOutsideOfPlane) sets result.m_degenerate
+	// and gives the closest point of its nearest face.
 	static bool closestPtPointTetrahedron(const kxVector3& p, const kxVector3& a, const kxVector3& b,
 										  const kxVector3& c, const kxVector3& d, kxSubSimplexClosestResult& result);
 	// 1 when p and d lie on opposite sides of plane (a, b, c), 0 when on the
-	// same side, -1 when d lies (almost) in the plane.
+	// same side, -1 when d lies in the plane within what single precision can
+	// resolve at the size of the coordinates (relative to p) and of the edges.
 	static int pointOutsideOfPlane(const kxVector3& p, const kxVector3& a, const kxVector3& b, const kxVector3& c,
 								   const kxVector3& d);
 
@@ -126,11 +139,13 @@ private:
 	kxVector3 m_simplexVectorW[VORONOI_SIMPLEX_MAX_VERTS];
 	kxVector3 m_simplexPointsP[VORONOI_SIMPLEX_MAX_VERTS];
 	kxVector3 m_simplexPointsQ[VORONOI_SIMPLEX_MAX_VERTS];
+	kxVector3 m_simplexDirections[VORONOI_SIMPLEX_MAX_VERTS];
 	kxVector3 m_cachedP1;
 	kxVector3 m_cachedP2;
 	kxVector3 m_cachedV;
 	kxVector3 m_lastW;
 	kxScalar m_equalVertexThreshold;
+	kxScalar m_lengthScale2;
 	bool m_cachedValidClosest;
 	kxSubSimplexClosestResult m_cachedBC;
 	bool m_needsUpdate;

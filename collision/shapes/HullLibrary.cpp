@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "foundation/kxAssert.h"
+
 // Extents below this (in the input's units, or in the normalised space of the
 // clean-up) count as flat.
 static const kxScalar FLAT_EXTENT = kxScalar(0.000001);
@@ -39,6 +41,8 @@ public:
 	// The neighbour link across the edge (a, b), in either direction.
 	int& neib(int a, int b)
 	{
+		// Callers only ask for edges of this triangle.
+		KX_ASSERT(a != b && hasVertex(a) && hasVertex(b));
 		for (int i = 0; i < 3; i++)
 		{
 			const int i1 = (i + 1) % 3;
@@ -46,7 +50,6 @@ public:
 			if ((m_v[i] == a && m_v[i1] == b) || (m_v[i] == b && m_v[i1] == a))
 				return m_n[i2];
 		}
-		// Callers only ask for edges of this triangle.
 		return m_n[0];
 	}
 
@@ -192,6 +195,7 @@ kxHullTriangle* HullLibrary::allocateTriangle(int a, int b, int c)
 
 void HullLibrary::deAllocateTriangle(kxHullTriangle* tri)
 {
+	KX_ASSERT(m_tris[tri->m_id] == tri);
 	m_tris[tri->m_id] = nullptr;
 	delete tri;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/kxAssert.h"
 #include "foundation/kxSerializer.h"
 #include "foundation/kxAabbUtil.h"
 #include "collision/broadphase/kxDbvt.h"
@@ -109,6 +110,8 @@ void kxCompoundShape::addChildShape(const kxTransform& localTransform, kxCollisi
 void kxCompoundShape::removeChildShapeByIndex(int index)
 {
 	m_updateRevision++;
+	// A child's leaf carries the child's index.
+	KX_ASSERT(!m_dynamicAabbTree || m_children[index].m_node->m_dataAsInt == index);
 	if (m_dynamicAabbTree)
 		m_dynamicAabbTree->remove(m_children[index].m_node);
 	m_children.swap(index, m_children.size() - 1);

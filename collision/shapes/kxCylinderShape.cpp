@@ -1,11 +1,13 @@
 #include "collision/shapes/kxCylinderShape.h"
 
+#include "foundation/kxAssert.h"
 #include "foundation/kxSerializer.h"
 
 kxCylinderShape::kxCylinderShape(const kxVector3& halfExtents) : kxCylinderShape(halfExtents, 1) {}
 
 kxCylinderShape::kxCylinderShape(const kxVector3& halfExtents, int upAxis) : m_upAxis(upAxis)
 {
+	KX_ASSERT(upAxis >= 0 && upAxis < 3);
 	m_shapeType = SHAPE_CYLINDER;
 	setOuterHalfExtents(halfExtents);
 }

@@ -16,6 +16,7 @@ kxVector3* kxShapeHull::getUnitSpherePoints()
 	// Vertices of the icosahedron (poles on the z axis, then the lower and
 	// upper rings), then the normalised midpoints of its 30 edges, then the
 	// scratch slots.
+	// clang-format off
 	static kxVector3 sUnitSpherePoints[NUM_UNITSPHERE_POINTS + MAX_PREFERRED_PENETRATION_DIRECTIONS] = {
 	kxVector3(kxScalar(0.000000), kxScalar(0.000000), kxScalar(-1.000000)),
 	kxVector3(kxScalar(0.723608), kxScalar(-0.525725), kxScalar(-0.447219)),
@@ -60,6 +61,7 @@ kxVector3* kxShapeHull::getUnitSpherePoints()
 	kxVector3(kxScalar(-0.425324), kxScalar(0.309016), kxScalar(0.850652)),
 	kxVector3(kxScalar(0.162459), kxScalar(0.499998), kxScalar(0.850652)),
 	};
+	// clang-format on
 	return sUnitSpherePoints;
 }
 

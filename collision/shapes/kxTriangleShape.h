@@ -1,6 +1,7 @@
 #ifndef KX_TRIANGLE_SHAPE_H
 #define KX_TRIANGLE_SHAPE_H
 
+#include "foundation/kxAssert.h"
 #include "collision/shapes/kxPolyhedralConvexShape.h"
 
 // A single triangle with corners in the local frame, grown by the margin.
@@ -11,8 +12,16 @@ class kxTriangleShape : public kxPolyhedralConvexShape
 public:
 	kxTriangleShape(const kxVector3& p0, const kxVector3& p1, const kxVector3& p2);
 
-	kxVector3* getVertexPtr(int index) { return &m_vertices1[index]; }
-	const kxVector3* getVertexPtr(int index) const { return &m_vertices1[index]; }
+	kxVector3* getVertexPtr(int index)
+	{
+		KX_ASSERT(index >= 0 && index < 3);
+		return &m_vertices1[index];
+	}
+	const kxVector3* getVertexPtr(int index) const
+	{
+		KX_ASSERT(index >= 0 && index < 3);
+		return &m_vertices1[index];
+	}
 	// Unit normal of (p1 - p0) x (p2 - p0).
 	void calcNormal(kxVector3& normal) const;
 
@@ -32,7 +41,11 @@ public:
 	int getNumEdges() const override { return 3; }
 	// Edge i runs from corner i to corner (i + 1) mod 3.
 	void getEdge(int i, kxVector3& pa, kxVector3& pb) const override;
-	void getVertex(int i, kxVector3& vtx) const override { vtx = m_vertices1[i]; }
+	void getVertex(int i, kxVector3& vtx) const override
+	{
+		KX_ASSERT(i >= 0 && i < 3);
+		vtx = m_vertices1[i];
+	}
 	int getNumPlanes() const override { return 1; }
 	void getPlane(kxVector3& planeNormal, kxVector3& planeSupport, int i) const override;
 	// Within tolerance of the plane and not more than tolerance outside any edge.

@@ -33,7 +33,9 @@ kxHfFluidSceneHost::kxHfFluidSceneHost()
 	  m_dispatcher(nullptr),
 	  m_solver(nullptr),
 	  m_collisionConfiguration(nullptr),
-	  m_hfFluidWorld(nullptr)
+	  m_hfFluidWorld(nullptr),
+	  m_fluidScheme(kxHfFluid::Scheme::Advective),
+	  m_fluidWorkers(1)
 {
 }
 
@@ -111,6 +113,31 @@ void kxHfFluidSceneHost::enterCurrentScene()
 	printf("current_demo = %u\n", current_demo);
 	setSceneCamera(g_azi_array[current_demo], g_ele_array[current_demo], g_cameraDistance_array[current_demo]);
 	demo_init_functions[current_demo](this);
+	configureFluids();
+}
+
+void kxHfFluidSceneHost::setFluidScheme(kxHfFluid::Scheme scheme)
+{
+	m_fluidScheme = scheme;
+	configureFluids();
+}
+
+void kxHfFluidSceneHost::setFluidWorkerCount(int workers)
+{
+	m_fluidWorkers = workers;
+	configureFluids();
+}
+
+void kxHfFluidSceneHost::configureFluids()
+{
+	if (!m_hfFluidWorld)
+		return;
+	kxAlignedObjectArray<kxHfFluid*>& fluids = m_hfFluidWorld->getHfFluids();
+	for (int f = 0; f < fluids.size(); f++)
+	{
+		fluids[f]->setScheme(m_fluidScheme);
+		fluids[f]->setWorkerCount(m_fluidWorkers);
+	}
 }
 
 void kxHfFluidSceneHost::destroyPhysics()

@@ -12,6 +12,7 @@
 // with its top at y = -10.5), created once and kept across scene changes;
 // after it come the current scene's fluid and bodies.
 
+#include "fluid/kxHfFluid.h"
 #include "fluid/scenes/kxHfFluidSceneContext.h"
 
 class kxBroadphaseInterface;
@@ -60,6 +61,14 @@ public:
 	// the world, solver, broadphase, dispatcher and configuration.
 	void destroyPhysics();
 
+	// How every fluid of the scenes is stepped: the scheme and the solver's
+	// worker count (kxHfFluid::setScheme, setWorkerCount). Applied at once to
+	// the fluids in the world and to each scene's fluids as it is entered;
+	// the defaults are the fluid's own (Advective, 1 worker).
+	void setFluidScheme(kxHfFluid::Scheme scheme);
+	kxHfFluid::Scheme getFluidScheme() const { return m_fluidScheme; }
+	void setFluidWorkerCount(int workers);
+
 	// A pyramid of count levels of cubes (half size halfSize, mass 1) in the
 	// plane z, its lowest level centred on x = 0 and resting on y = 0.
 	void createStack(kxCollisionShape* boxShape, kxScalar halfSize, int count, kxScalar z);
@@ -81,6 +90,8 @@ protected:
 	void deleteConstraints();
 	// Removes object index from the world and deletes it with its motion state.
 	void deleteObject(int index);
+	// Gives every fluid of the world the scheme and worker count set above.
+	void configureFluids();
 
 	kxAlignedObjectArray<kxCollisionShape*> m_collisionShapes;
 	kxBroadphaseInterface* m_broadphase;
@@ -88,6 +99,8 @@ protected:
 	kxConstraintSolver* m_solver;
 	kxDefaultCollisionConfiguration* m_collisionConfiguration;
 	kxHfFluidRigidDynamicsWorld* m_hfFluidWorld;
+	kxHfFluid::Scheme m_fluidScheme;
+	int m_fluidWorkers;
 };
 
 #endif

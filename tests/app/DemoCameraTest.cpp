@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "app/DemoApplication.h"
 #include "dynamics/kxRigidBody.h"
@@ -226,6 +227,31 @@ TEST(DemoCamera, ModifierDragOrbitsAndZooms)
 	EXPECT_NEAR(app.getAzimuth(), 2.f, 1e-5f);
 }
 
+TEST(DemoCamera, WheelZoomsByTheZoomStepWithOrWithoutModifiers)
+{
+	// X wheel notches arrive as GLUT buttons 3 (up: closer) and 4 (down),
+	// each a press and a release; only the press zooms.
+	const int wheelUp = 3;
+	const int wheelDown = 4;
+	CameraOnlyApp app;
+	for (int modifiers : {0, int(DEMO_MODIFIER_CAMERA)})
+	{
+		SCOPED_TRACE(modifiers);
+		app.heldModifiers = modifiers;
+		app.setCameraDistance(15);
+		for (int notch = 0; notch < 3; ++notch)
+		{
+			app.mouseFunc(wheelUp, 0, 320, 240);
+			app.mouseFunc(wheelUp, 1, 320, 240);
+		}
+		EXPECT_NEAR(app.getCameraDistance(), 15 - 3 * 0.4f, 1e-5f);
+		app.mouseFunc(wheelDown, 0, 320, 240);
+		app.mouseFunc(wheelDown, 1, 320, 240);
+		EXPECT_NEAR(app.getCameraDistance(), 15 - 2 * 0.4f, 1e-5f);
+	}
+	EXPECT_EQ(pickedBody, nullptr);
+}
+
 TEST(DemoCamera, MiddleDragPansTheTarget)
 {
 	CameraOnlyApp app;
@@ -273,6 +299,17 @@ TEST(DemoKeys, DebugKeysToggleTheirBits)
 	EXPECT_FALSE(gDisableDeactivation);
 }
 
+TEST(DemoKeys, ShotSpeedStepsByTenAndNeverGoesBelowZero)
+{
+	CameraOnlyApp app;
+	app.pressKey('+', 2);
+	EXPECT_NE(app.getStatusText().find("shot 60"), std::string::npos) << app.getStatusText();
+	app.pressKey('-', 10);
+	EXPECT_NE(app.getStatusText().find("shot 0"), std::string::npos) << app.getStatusText();
+	app.pressKey('+');
+	EXPECT_NE(app.getStatusText().find("shot 10"), std::string::npos) << app.getStatusText();
+}
+
 TEST(DemoKeys, IdleRedrawsWithoutSteppingAndSSteps)
 {
 	CameraOnlyApp app;
@@ -287,6 +324,11 @@ TEST(DemoKeys, IdleRedrawsWithoutSteppingAndSSteps)
 
 	app.pressKey('s');
 	EXPECT_EQ(app.steps, 2);
+
+	// The status line says so.
+	EXPECT_NE(app.getStatusText().find(" | paused | "), std::string::npos) << app.getStatusText();
+	app.pressKey('i');
+	EXPECT_NE(app.getStatusText().find(" | running | "), std::string::npos) << app.getStatusText();
 }
 
 TEST(DemoKeysDeathTest, QEndsTheProcessWithStatusZero)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DemoTestApp.h"
@@ -329,7 +330,7 @@ TEST_F(PickingTest, EndRemovesTheNewestBodyButNeverTheGroundOrOtherObjects)
 	EXPECT_EQ(world()->getCollisionObjectArray()[0], ground);
 }
 
-TEST_F(PickingTest, SnapshotKeyWritesTheWorldFile)
+TEST_F(PickingTest, SnapshotKeyWritesTheWorldFileAndSaysSo)
 {
 	char dir[] = "/tmp/demo-snapshot-XXXXXX";
 	ASSERT_NE(mkdtemp(dir), nullptr);
@@ -338,15 +339,32 @@ TEST_F(PickingTest, SnapshotKeyWritesTheWorldFile)
 	ASSERT_EQ(chdir(dir), 0);
 
 	app.keyboardCallback('=', 0, 0);
+	const std::string written = app.getMessage();
 	FILE* file = fopen("testFile.quokka", "rb");
 	char header[13] = {0};
 	const size_t got = file ? fread(header, 1, 12, file) : 0;
+	long size = 0;
 	if (file)
+	{
+		fseek(file, 0, SEEK_END);
+		size = ftell(file);
 		fclose(file);
+	}
 	remove("testFile.quokka");
+
+	// Where the file cannot be made (a directory of that name), the message
+	// says so and why.
+	ASSERT_EQ(mkdir("testFile.quokka", 0700), 0);
+	app.keyboardCallback('=', 0, 0);
+	const std::string failed = app.getMessage();
+	rmdir("testFile.quokka");
 	ASSERT_EQ(chdir(previous), 0);
 	rmdir(dir);
 
 	ASSERT_EQ(got, 12u);
 	EXPECT_EQ(std::string(header), "QUOKKAf_v280");
+	// Whole kilobytes, rounded up.
+	EXPECT_EQ(written, "snapshot written: testFile.quokka (" + std::to_string((size + 1023) / 1024) + " KB)");
+	EXPECT_EQ(failed.rfind("snapshot not written: testFile.quokka (", 0), 0u) << failed;
+	EXPECT_GT(failed.size(), std::string("snapshot not written: testFile.quokka ()").size()) << failed;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/DemoStatusLine.h"
 #include "app/GlutDemoApplication.h"
 #include "collision/shapes/kxBoxShape.h"
 #include "collision/dispatch/kxCollisionDispatcher.h"
@@ -81,6 +82,9 @@ public:
 	void clientMoveAndDisplay() override {}
 	void swapBuffers() override {}
 	void updateModifierKeys() override { m_modifierKeys = m_testModifiers; }
+	// A status line that does not change with the frame timings, so that
+	// frames can be compared pixel for pixel.
+	void fillStatusLine(DemoStatusLine& status) override { status.add("test"); }
 
 	// The camera arithmetic only: with the width reading 0 the framework
 	// computes the eye and leaves OpenGL alone.

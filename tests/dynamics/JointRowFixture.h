@@ -24,6 +24,10 @@ struct JointRowSettings
 	int numIterations = 10;
 };
 
+// Body indices the rows are prepared with; a joint must leave them alone.
+const int kJointRowBodyIdA = 1;
+const int kJointRowBodyIdB = 2;
+
 // Asks the joint for its rows and lets it fill them; returns the damping the
 // joint left in the info. Rows start zeroed with unbounded limits, and the
 // first row's CFM is the global one, as the solver prepares them.
@@ -37,8 +41,8 @@ inline kxScalar fillJointRows(kxTypedConstraint& joint, std::vector<kxSolverCons
 	{
 		r.m_lowerLimit = -KX_INFINITY;
 		r.m_upperLimit = KX_INFINITY;
-		r.m_solverBodyA = &joint.getRigidBodyA();
-		r.m_solverBodyB = &joint.getRigidBodyB();
+		r.m_solverBodyIdA = kJointRowBodyIdA;
+		r.m_solverBodyIdB = kJointRowBodyIdB;
 	}
 	if (rows.empty())
 		return settings.damping;

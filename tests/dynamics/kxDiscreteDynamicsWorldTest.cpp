@@ -1,18 +1,23 @@
 // The dynamics world against physics that none of its lines restates:
 // the exact discrete free fall, resting, sleeping and waking, a standing
-// pyramid, a pendulum's period, joints holding their frames, continuous
-// collision against a thin wall, the step bookkeeping and the snapshot.
-// Every test runs with the island invariant checks switched on.
+// pyramid, a bounce to e^2 of the drop height, sliding friction, the weight
+// a resting stack passes down, split-impulse recovery without momentum, a
+// pendulum's period, joints holding their frames, continuous collision
+// against a thin wall, the step bookkeeping and the snapshot.
+// In builds that check assertions, every island build validates itself.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "collision/shapes/kxBoxShape.h"
 #include "collision/dispatch/kxCollisionDispatcher.h"
 #include "collision/broadphase/kxBroadphaseProxy.h"
 #include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxActionInterface.h"
+#include "dynamics/kxContactSolverInfo.h"
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "dynamics/kxGeneric6DofConstraint.h"
@@ -20,6 +25,7 @@
 #include "dynamics/kxRigidBody.h"
 #include "dynamics/kxSequentialImpulseConstraintSolver.h"
 #include "dynamics/kxSimulationIslandManager.h"
+#include "foundation/kxAssert.h"
 #include "foundation/kxDefaultSerializer.h"
 #include "foundation/kxRecordingDebugDraw.h"
 #include "foundation/kxSerializer.h"
@@ -32,21 +38,34 @@ const kxScalar kDt = kxTestWorld::kTimeStep;
 const kxScalar kG = 10.0f;
 const kxVector3 kZero(0, 0, 0);
 
+// Failed assertions and validators (the island check after every island
+// build among them, in builds that check them) are counted, not fatal.
+int gFailedChecks = 0;
+void countFailedCheck(const char*, const char*, int)
+{
+	gFailedChecks++;
+}
+
 class DynamicsWorldTest : public ::testing::Test
 {
 protected:
-	int m_failuresBefore = 0;
+	kxAssertHandler m_previousHandler = nullptr;
 	void SetUp() override
 	{
-		gValidateSimulationIslands = true;
-		m_failuresBefore = gNumIslandValidationFailures;
+		gFailedChecks = 0;
+		m_previousHandler = kxSetAssertHandler(countFailedCheck);
 	}
 	void TearDown() override
 	{
-		EXPECT_EQ(gNumIslandValidationFailures, m_failuresBefore) << "island invariants broken";
-		gValidateSimulationIslands = false;
+		kxSetAssertHandler(m_previousHandler);
+		EXPECT_EQ(gFailedChecks, 0) << "an assertion or validator failed";
 	}
 };
+
+bool islandsValid(kxTestWorld& t)
+{
+	return t.world()->getSimulationIslandManager()->validate(t.dispatcher(), t.world());
+}
 
 kxVector3 motionStateOrigin(kxRigidBody* body)
 {
@@ -55,17 +74,37 @@ kxVector3 motionStateOrigin(kxRigidBody* body)
 	return t.getOrigin();
 }
 
+// The manifold is the one of the pair a, b (in either order).
+bool isManifoldOf(const kxPersistentManifold* m, const kxCollisionObject* a, const kxCollisionObject* b)
+{
+	return (m->getBody0() == a && m->getBody1() == b) || (m->getBody0() == b && m->getBody1() == a);
+}
+
 int countTouchingManifolds(kxDispatcher* dispatcher, const kxCollisionObject* a, const kxCollisionObject* b)
 {
 	int n = 0;
 	for (int i = 0; i < dispatcher->getNumManifolds(); i++)
 	{
 		const kxPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-		const bool samePair = (m->getBody0() == a && m->getBody1() == b) || (m->getBody0() == b && m->getBody1() == a);
-		if (samePair && m->getNumContacts() > 0)
+		if (isManifoldOf(m, a, b) && m->getNumContacts() > 0)
 			n++;
 	}
 	return n;
+}
+
+// Sum of the normal impulses of the last solve over every contact point between a and b.
+kxScalar contactImpulse(kxDispatcher* dispatcher, const kxCollisionObject* a, const kxCollisionObject* b)
+{
+	kxScalar sum = 0;
+	for (int i = 0; i < dispatcher->getNumManifolds(); i++)
+	{
+		const kxPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+		if (!isManifoldOf(m, a, b))
+			continue;
+		for (int p = 0; p < m->getNumContacts(); p++)
+			sum += m->getContactPoint(p).m_appliedImpulse;
+	}
+	return sum;
 }
 
 // The corner of the unit boxes the ball-joint tests hang up, in box coordinates.
@@ -227,6 +266,36 @@ TEST_F(DynamicsWorldTest, BodiesJoinTheWorldWithTheirGroupsAndStates)
 	t.step(2);
 }
 
+TEST_F(DynamicsWorldTest, FreshCollisionObjectIsAFloorThatNeverMovesNorJoinsIslands)
+{
+	// A plain collision object as constructed is static: boxes dropped on it
+	// come to rest on it, it never moves, it belongs to no island, and two
+	// boxes resting on it apart stay in islands of their own.
+	kxTestWorld t(false);
+	kxBoxShape floorShape(kxVector3(10, 0.5f, 10));
+	kxCollisionObject floor;
+	floor.setCollisionShape(&floorShape);
+	kxTransform floorPose = kxTransform::getIdentity();
+	floorPose.setOrigin(kxVector3(0, -0.5f, 0));
+	floor.setWorldTransform(floorPose);
+	t.world()->addCollisionObject(&floor);
+
+	const kxVector3 h(0.5f, 0.5f, 0.5f);
+	kxRigidBody* left = t.addBox(h, 1.0f, kxVector3(-2, 1.5f, 0));
+	kxRigidBody* right = t.addBox(h, 1.0f, kxVector3(2, 1.5f, 0));
+	t.step(90);
+	for (kxRigidBody* box : {left, right})
+	{
+		EXPECT_NEAR(box->getCenterOfMassPosition().y(), 0.5f, 0.04f + 0.02f);
+		EXPECT_LT(box->getLinearVelocity().length(), 0.01f);
+	}
+	EXPECT_EQ(floor.getWorldTransform().getOrigin(), floorPose.getOrigin());
+	EXPECT_EQ(floor.getWorldTransform().getBasis(), floorPose.getBasis());
+	EXPECT_EQ(floor.getIslandTag(), -1);
+	EXPECT_NE(left->getIslandTag(), right->getIslandTag());
+	t.world()->removeCollisionObject(&floor);
+}
+
 TEST_F(DynamicsWorldTest, DroppedBoxRestsSleepsAndWakesWhenHit)
 {
 	kxTestWorld t;
@@ -268,9 +337,21 @@ TEST_F(DynamicsWorldTest, DroppedBoxRestsSleepsAndWakesWhenHit)
 	EXPECT_NEAR(ball->getCenterOfMassPosition().y(), 2 * half + 0.25f, 0.06f);
 }
 
-TEST_F(DynamicsWorldTest, PyramidOfTenRowsStaysStanding)
+// A 2D pyramid of ten rows of touching unit boxes (friction 0.5, kept awake
+// so that every step is really solved) stepped with the given solver mode
+// and worker count; returns the largest distance of any box from its start
+// and the height the top box lost.
+struct PyramidOutcome
+{
+	kxScalar largestDrift;
+	kxScalar topDrop;
+};
+PyramidOutcome stepPyramidOfTenRows(int solverMode, int steps, int workers = 0)
 {
 	kxTestWorld t;
+	t.world()->getSolverInfo().m_solverMode = solverMode;
+	if (workers > 0)
+		t.world()->setWorkerCount(workers);
 	const int rows = 10;
 	const kxScalar half = 0.5f;
 	kxAlignedObjectArray<kxRigidBody*> boxes;
@@ -283,20 +364,198 @@ TEST_F(DynamicsWorldTest, PyramidOfTenRowsStaysStanding)
 			const kxVector3 p((j - (count - 1) * 0.5f) * 2 * half, half + row * 2 * half, 0);
 			kxRigidBody* b = t.addBox(kxVector3(half, half, half), 1.0f, p);
 			b->setFriction(0.5f);
-			// Kept awake, so that all 600 steps are really solved.
 			b->setActivationState(DISABLE_DEACTIVATION);
 			boxes.push_back(b);
 			start.push_back(p);
 		}
 	}
-	t.step(600);
+	t.step(steps);
 
-	kxScalar largestDrift = 0;
+	PyramidOutcome outcome{0, 0};
 	for (int i = 0; i < boxes.size(); i++)
-		largestDrift = kxMax(largestDrift, (boxes[i]->getCenterOfMassPosition() - start[i]).length());
-	const kxScalar topDrop = start[boxes.size() - 1].y() - boxes[boxes.size() - 1]->getCenterOfMassPosition().y();
-	EXPECT_LT(largestDrift, 0.05f);
-	EXPECT_LT(kxFabs(topDrop), 0.02f);
+		outcome.largestDrift = kxMax(outcome.largestDrift, (boxes[i]->getCenterOfMassPosition() - start[i]).length());
+	outcome.topDrop = start[boxes.size() - 1].y() - boxes[boxes.size() - 1]->getCenterOfMassPosition().y();
+	return outcome;
+}
+
+TEST_F(DynamicsWorldTest, PyramidOfTenRowsStaysStanding)
+{
+	const int defaultMode = kxContactSolverInfo().m_solverMode;
+	const PyramidOutcome outcome = stepPyramidOfTenRows(defaultMode, 600);
+	EXPECT_LT(outcome.largestDrift, 0.05f);
+	EXPECT_LT(kxFabs(outcome.topDrop), 0.02f);
+}
+
+TEST_F(DynamicsWorldTest, StableRowOrderKeepsThePyramidFromCreeping)
+{
+	// In the fixed order the pyramid creeps sideways, a little every step;
+	// permuting the rows stops the creep, with or without friction warm
+	// starting.
+	const int defaultMode = kxContactSolverInfo().m_solverMode;
+	const int steps = 960;
+	EXPECT_GT(stepPyramidOfTenRows(defaultMode, steps).largestDrift, 0.03f);
+	for (int extra : {0, int(USE_FRICTION_WARMSTARTING)})
+	{
+		const PyramidOutcome outcome = stepPyramidOfTenRows(defaultMode | STABLE_ROW_ORDER | extra, steps);
+		EXPECT_LT(outcome.largestDrift, 0.01f) << extra;
+		EXPECT_LT(kxFabs(outcome.topDrop), 0.005f) << extra;
+	}
+}
+
+TEST_F(DynamicsWorldTest, DroppedBallReboundsToRestitutionSquaredOfItsDropHeight)
+{
+	// A ball leaving the ground at e times its impact speed climbs e^2 times
+	// the height it fell. The ground's restitution is 1, so the pair has the
+	// ball's. It is released so that it lands exactly at the end of a step
+	// (with velocity first, then position, n steps fall g dt^2 n (n + 1) / 2):
+	// a contact found still apart or already deep would take or add speed
+	// that has nothing to do with restitution. The discrete climb overshoots
+	// e^2 h by about (1 + 1/e) / n, 2% at e = 0.5 for the 152 steps of 1/240 s
+	// used here. A fresh body's restitution, 0, gives no bounce at all.
+	const kxScalar dt = 1.0f / 240;
+	const int fallSteps = 152;
+	const kxScalar dropHeight = kG * dt * dt * fallSteps * (fallSteps + 1) / 2;  // 2.02 m
+	const kxScalar radius = 0.5f;
+	struct Case
+	{
+		kxScalar restitution;  // < 0: the ball keeps its default
+		kxScalar expectedRebound;
+	};
+	const Case cases[] = {{-1, 0}, {0.5f, 0.25f * dropHeight}, {0.8f, 0.64f * dropHeight}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "restitution " << c.restitution);
+		kxTestWorld t;
+		t.ground()->setRestitution(1);
+		kxRigidBody* ball = t.addSphere(radius, 1.0f, kxVector3(0, radius + dropHeight, 0));
+		if (c.restitution >= 0)
+			ball->setRestitution(c.restitution);
+
+		kxScalar apex = 0;
+		bool rising = false;
+		for (int i = 0; i < 2 * fallSteps; i++)
+		{
+			t.world()->stepSimulation(dt, 0, dt);
+			const kxScalar vy = ball->getLinearVelocity().y();
+			if (vy > 0)
+			{
+				rising = true;
+				apex = kxMax(apex, ball->getCenterOfMassPosition().y() - radius);
+			}
+			else if (rising)
+			{
+				break;
+			}
+		}
+		EXPECT_NEAR(apex, c.expectedRebound, kxMax(0.03f * c.expectedRebound, 1e-3f));
+	}
+}
+
+TEST_F(DynamicsWorldTest, SlidingBoxDeceleratesAtFrictionTimesGravity)
+{
+	// Kinetic friction mu m g against a box of mass m sliding on the ground:
+	// its speed falls by mu g per second, whatever its speed and mass. The
+	// pair's friction is the product of the two bodies'; fresh bodies have
+	// 0.5 each. The box rocks a little on its four contacts, so the
+	// deceleration is the slope of a straight-line fit over one second of
+	// sliding rather than a difference of two speeds.
+	struct Case
+	{
+		kxScalar boxFriction, groundFriction;  // < 0: keep the default
+		kxScalar mass;
+		kxScalar mu;
+	};
+	const Case cases[] = {{-1, -1, 1, 0.25f}, {0.3f, 1, 1, 0.3f}, {0.8f, 1, 4, 0.8f}};
+	const int steps = 60;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "mu " << c.mu);
+		kxTestWorld t;
+		if (c.groundFriction >= 0)
+			t.ground()->setFriction(c.groundFriction);
+		kxRigidBody* box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), c.mass, kxVector3(0, 0.5f, 0));
+		if (c.boxFriction >= 0)
+			box->setFriction(c.boxFriction);
+		t.step(30);  // settled on the ground
+		// Fast enough to slide for the whole measurement.
+		box->setLinearVelocity(kxVector3(c.mu * kG * (steps + 10) * kDt + 1, 0, 0));
+		t.step(5);
+
+		double st = 0, sv = 0, stt = 0, stv = 0;
+		for (int i = 1; i <= steps; i++)
+		{
+			t.step(1);
+			const double time = i * kDt;
+			const double v = box->getLinearVelocity().x();
+			st += time;
+			sv += v;
+			stt += time * time;
+			stv += time * v;
+		}
+		const double slope = (steps * stv - st * sv) / (steps * stt - st * st);
+		EXPECT_NEAR(-slope, c.mu * kG, 0.03f * c.mu * kG);
+		// Sliding all the while, not tumbling or leaving the ground.
+		EXPECT_GT(box->getLinearVelocity().x(), 0.5f);
+		EXPECT_LT(kxFabs(box->getLinearVelocity().y()), 0.05f);
+		EXPECT_LT(box->getAngularVelocity().length(), 0.3f);
+	}
+}
+
+TEST_F(DynamicsWorldTest, RestingStackContactsCarryTheWeightAboveThemEachStep)
+{
+	// At rest every contact between two layers passes, in each step, the
+	// impulse of gravity on everything above it: M g dt.
+	const kxVector3 h(0.5f, 0.5f, 0.5f);
+	const kxScalar masses[3] = {3, 2, 1};  // bottom to top
+	kxTestWorld t;
+	kxRigidBody* boxes[3];
+	for (int level = 0; level < 3; level++)
+		boxes[level] = t.addBox(h, masses[level], kxVector3(0, 0.5f + level, 0));
+	t.step(30);  // settled, well before it falls asleep
+
+	const int steps = 30;
+	kxScalar sums[3] = {0, 0, 0};
+	for (int i = 0; i < steps; i++)
+	{
+		t.step(1);
+		sums[0] += contactImpulse(t.dispatcher(), t.ground(), boxes[0]);
+		sums[1] += contactImpulse(t.dispatcher(), boxes[0], boxes[1]);
+		sums[2] += contactImpulse(t.dispatcher(), boxes[1], boxes[2]);
+	}
+	ASSERT_TRUE(boxes[0]->isActive());
+	kxScalar massAbove = 0;
+	for (int level = 2; level >= 0; level--)
+	{
+		massAbove += masses[level];
+		EXPECT_NEAR(sums[level] / steps, massAbove * kG * kDt, 0.01f * massAbove * kG * kDt) << "under level " << level;
+	}
+}
+
+TEST_F(DynamicsWorldTest, SplitImpulsePushesADeepBoxOutWithoutGivingItSpeed)
+{
+	// A box started 0.1 deep in the ground. With split impulse on, penetration
+	// deeper than the threshold is undone by moving the box, not by giving it
+	// momentum: it rises at rest until it is within the threshold, and ends
+	// resting on the ground.
+	kxTestWorld t;
+	kxContactSolverInfo& info = t.world()->getSolverInfo();
+	info.m_splitImpulse = 1;
+	const kxScalar depth = 0.1f;
+	kxRigidBody* box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0, 0.5f - depth, 0));
+	const kxScalar deepBelow = 0.5f + info.m_splitImpulsePenetrationThreshold;
+	int deepSteps = 0;
+	for (int i = 0; i < 60; i++)
+	{
+		const bool deep = box->getCenterOfMassPosition().y() < deepBelow;
+		t.step(1);
+		if (!deep)
+			continue;
+		deepSteps++;
+		EXPECT_LT(box->getLinearVelocity().length(), 1e-3f) << "step " << i;
+	}
+	EXPECT_GT(deepSteps, 2);
+	EXPECT_NEAR(box->getCenterOfMassPosition().y(), 0.5f, 0.005f);
+	EXPECT_LT(box->getLinearVelocity().length(), 0.01f);
 }
 
 TEST_F(DynamicsWorldTest, PendulumSwingsWithTheSmallAnglePeriod)
@@ -392,6 +651,25 @@ TEST_F(DynamicsWorldTest, JointWithCollisionsDisabledKeepsItsBodiesFromColliding
 	EXPECT_GT((b->getCenterOfMassPosition() - a->getCenterOfMassPosition()).length(), 0.9f);
 }
 
+TEST_F(DynamicsWorldTest, OneBodyJointWithCollisionsDisabledLeavesTheSharedFixedBodyAlone)
+{
+	// The fixed body stands in for the world in every one-body joint of the
+	// process. A reference kept in it would be shared by all worlds, and its
+	// array would hold an aligned block after the world is gone (the
+	// fixture's destructor counts them).
+	kxTestWorld t(false);
+	kxRigidBody* box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0, 5, 0));
+	const kxRigidBody& fixedBody = kxTypedConstraint::getFixedBody();
+	kxPoint2PointConstraint* joint = new kxPoint2PointConstraint(*box, kBoxCorner);
+	t.addJoint(joint, true);
+	EXPECT_TRUE(box->hasConstraintRef(joint));
+	EXPECT_EQ(fixedBody.getNumConstraintRefs(), 0);
+	t.world()->removeConstraint(joint);
+	EXPECT_EQ(box->getNumConstraintRefs(), 0);
+	t.addJoint(new kxGeneric6DofConstraint(*box, kxTransform::getIdentity(), true), true);
+	EXPECT_EQ(fixedBody.getNumConstraintRefs(), 0);
+}
+
 TEST_F(DynamicsWorldTest, BallJointFramesAreDrawnAsTheModeAsks)
 {
 	kxTestWorld t(false);
@@ -474,6 +752,74 @@ TEST_F(DynamicsWorldTest, FastBodyIsStoppedAtAThinWall)
 	}
 }
 
+TEST_F(DynamicsWorldTest, AClampedShotDoesNotDriveTheBoxItHitsIntoTheGround)
+{
+	// A box shot at 200 m/s (3.3 m a step) onto a box resting on the
+	// ground, both with the demo's shot settings (threshold 0.5, swept
+	// sphere 0.9). The clamp stops the shot above the resting box and hands
+	// the resting box the impulse; that must not move it before a contact
+	// with the ground has seen its new velocity, whichever body comes first
+	// in the world.
+	const kxVector3 half(0.5f, 0.5f, 0.5f);
+	for (bool shotFirst : {true, false})
+	{
+		SCOPED_TRACE(shotFirst ? "shot added first" : "resting box added first");
+		kxTestWorld t;
+		kxRigidBody* shot = nullptr;
+		if (shotFirst)
+			shot = t.addBox(half, 1.0f, kxVector3(0.2f, 30, 0.1f));
+		kxRigidBody* resting = t.addBox(half, 1.0f, kxVector3(0, 0.5f, 0));
+		if (!shotFirst)
+			shot = t.addBox(half, 1.0f, kxVector3(0.2f, 30, 0.1f));
+		for (kxRigidBody* body : {shot, resting})
+		{
+			body->setCcdMotionThreshold(0.5f);
+			body->setCcdSweptSphereRadius(0.9f);
+		}
+		shot->setLinearVelocity(kxVector3(0, -200, 0));
+		const int clampedBefore = gNumClampedCcdMotions;
+		kxScalar lowest = resting->getCenterOfMassPosition().y();
+		for (int step = 0; step < 30; step++)
+		{
+			t.step(1);
+			lowest = kxMin(lowest, resting->getCenterOfMassPosition().y());
+		}
+		EXPECT_GT(gNumClampedCcdMotions, clampedBefore);
+		// Resting contacts sink a few millimetres at most.
+		EXPECT_GT(lowest, 0.5f - 0.01f);
+		EXPECT_GT(shot->getCenterOfMassPosition().y(), resting->getCenterOfMassPosition().y() + 0.5f);
+	}
+}
+
+TEST_F(DynamicsWorldTest, RaysFindBodiesWhereTheyHaveMovedTo)
+{
+	// The broadphase's ray tree learns of moves only when a ray is cast: a
+	// box dropped from y = 5 onto the ground is found by a sideways ray at
+	// its resting height and no longer at its starting height, and a ray
+	// straight down hits its top face.
+	kxTestWorld t;
+	kxRigidBody* box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0, 5, 0));
+	t.step(120);
+	ASSERT_NEAR(box->getCenterOfMassPosition().y(), 0.5f, 0.02f);
+	struct Case
+	{
+		kxVector3 from, to;
+		const kxCollisionObject* expected;
+	};
+	const Case cases[] = {{kxVector3(-3, 0.5f, 0), kxVector3(3, 0.5f, 0), box},
+	                      {kxVector3(-3, 5, 0), kxVector3(3, 5, 0), nullptr},
+	                      {kxVector3(0, 3, 0), kxVector3(0, -3, 0), box}};
+	for (const Case& c : cases)
+	{
+		kxCollisionWorld::ClosestRayResultCallback hit(c.from, c.to);
+		t.world()->rayTest(c.from, c.to, hit);
+		EXPECT_EQ(hit.m_collisionObject, c.expected) << c.from.y();
+	}
+	kxCollisionWorld::ClosestRayResultCallback down(cases[2].from, cases[2].to);
+	t.world()->rayTest(cases[2].from, cases[2].to, down);
+	EXPECT_NEAR(down.m_hitPointWorld.y(), box->getCenterOfMassPosition().y() + 0.5f, 0.05f);
+}
+
 TEST_F(DynamicsWorldTest, IslandsFollowContactAndSleepTogether)
 {
 	const kxVector3 h(0.5f, 0.5f, 0.5f);
@@ -483,6 +829,7 @@ TEST_F(DynamicsWorldTest, IslandsFollowContactAndSleepTogether)
 		kxRigidBody* a = t.addBox(h, 1.0f, kxVector3(-3, 0.5f, 0));
 		kxRigidBody* b = t.addBox(h, 1.0f, kxVector3(3, 0.5f, 0));
 		t.step(1);
+		EXPECT_TRUE(islandsValid(t));
 		EXPECT_GE(a->getIslandTag(), 0);
 		EXPECT_GE(b->getIslandTag(), 0);
 		EXPECT_NE(a->getIslandTag(), b->getIslandTag());
@@ -498,19 +845,98 @@ TEST_F(DynamicsWorldTest, IslandsFollowContactAndSleepTogether)
 		if (keepAwake)
 			b->setActivationState(DISABLE_DEACTIVATION);
 		t.step(1);
+		EXPECT_TRUE(islandsValid(t));
 		EXPECT_EQ(a->getIslandTag(), b->getIslandTag());
-		if (!keepAwake)
-		{
-			// The invariant checks notice a body outside its island.
-			const int before = gNumIslandValidationFailures;
-			a->setIslandTag(a->getIslandTag() + 100);
-			t.world()->getSimulationIslandManager()->buildIslands(t.dispatcher(), t.world());
-			EXPECT_GT(gNumIslandValidationFailures, before);
-			gNumIslandValidationFailures = before;
-		}
 		t.step(240);
+		EXPECT_TRUE(islandsValid(t));
 		EXPECT_EQ(a->getActivationState() == ISLAND_SLEEPING, !keepAwake) << keepAwake;
 		EXPECT_EQ(b->getActivationState(), keepAwake ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+	}
+}
+
+TEST_F(DynamicsWorldTest, StackThatSleepsWakesWholeWhenItsTopIsHit)
+{
+	// Three boxes stacked on the ground fall asleep together; a ball dropped
+	// on the top box touches nothing else, yet the whole stack must wake in
+	// the same step. Islands are numbered in the order bodies were added, so
+	// the stack is built both ways up.
+	const kxVector3 h(0.5f, 0.5f, 0.5f);
+	for (bool topFirst : {false, true})
+	{
+		SCOPED_TRACE(topFirst ? "top box added first" : "bottom box added first");
+		kxTestWorld t;
+		kxRigidBody* boxes[3];
+		for (int n = 0; n < 3; n++)
+		{
+			const int level = topFirst ? 2 - n : n;
+			boxes[level] = t.addBox(h, 1.0f, kxVector3(0, 0.5f + level, 0));
+		}
+		auto asleep = [&](int level) { return boxes[level]->getActivationState() == ISLAND_SLEEPING; };
+
+		int steps = 0;
+		while (!(asleep(0) && asleep(1) && asleep(2)) && steps < 300)
+		{
+			t.step(1);
+			steps++;
+		}
+		ASSERT_TRUE(asleep(0) && asleep(1) && asleep(2)) << "the stack never slept";
+
+		t.addSphere(0.25f, 1.0f, kxVector3(0, 3.5f, 0));
+		steps = 0;
+		while (asleep(2) && steps < 60)
+		{
+			t.step(1);
+			steps++;
+		}
+		ASSERT_FALSE(asleep(2)) << "the ball never woke the top box";
+		EXPECT_FALSE(asleep(1));
+		EXPECT_FALSE(asleep(0));
+		EXPECT_EQ(boxes[0]->getIslandTag(), boxes[2]->getIslandTag());
+	}
+}
+
+TEST_F(DynamicsWorldTest, IslandValidatorCatchesBrokenIslands)
+{
+	// Two stacked boxes (one island) and one apart; each case breaks one
+	// invariant of the islands just built, and a fresh build mends it.
+	const kxVector3 h(0.5f, 0.5f, 0.5f);
+	struct Case
+	{
+		const char* what;
+		void (*breakIt)(kxUnionFind& unionFind, kxRigidBody* a, kxRigidBody* b);
+	};
+	const Case cases[] = {
+		{"a body counted twice",
+		 [](kxUnionFind& u, kxRigidBody*, kxRigidBody*) { u.getElement(1).m_sz = u.getElement(0).m_sz; }},
+		{"a body outside its island", [](kxUnionFind&, kxRigidBody* a, kxRigidBody*) { a->setIslandTag(a->getIslandTag() + 100); }},
+		{"touching bodies, one asleep",
+		 [](kxUnionFind&, kxRigidBody*, kxRigidBody* b) { b->forceActivationState(ISLAND_SLEEPING); }},
+		{"runs out of order",
+		 [](kxUnionFind& u, kxRigidBody*, kxRigidBody*) {
+			 const kxElement first = u.getElement(0);
+			 u.getElement(0) = u.getElement(u.getNumElements() - 1);
+			 u.getElement(u.getNumElements() - 1) = first;
+		 }},
+	};
+	for (const Case& c : cases)
+	{
+		kxTestWorld t;
+		kxRigidBody* a = t.addBox(h, 1.0f, kxVector3(0, 0.5f, 0));
+		kxRigidBody* b = t.addBox(h, 1.0f, kxVector3(0, 1.5f, 0));
+		t.addBox(h, 1.0f, kxVector3(5, 0.5f, 0));
+		t.step(2);
+		ASSERT_TRUE(islandsValid(t)) << c.what;
+		kxSimulationIslandManager* islands = t.world()->getSimulationIslandManager();
+		c.breakIt(islands->getUnionFind(), a, b);
+		EXPECT_FALSE(islandsValid(t)) << c.what;
+		// In builds that check them the same validator runs through KX_VALIDATE.
+		const int failedBefore = gFailedChecks;
+		KX_VALIDATE(islands->validate(t.dispatcher(), t.world()));
+		EXPECT_EQ(gFailedChecks - failedBefore, kxAssertsEnabled() ? 1 : 0) << c.what;
+		gFailedChecks = failedBefore;
+		b->activate();
+		t.step(1);
+		EXPECT_TRUE(islandsValid(t)) << c.what;
 	}
 }
 
@@ -637,4 +1063,106 @@ TEST_F(DynamicsWorldTest, SnapshotOfEmptyAndOneBodyWorlds)
 	memcpy(&jointRecord, jointReader.getChunkData(1), sizeof(jointRecord));
 	EXPECT_EQ(jointRecord.m_typeConstraintData.m_rbA, jointReader.getChunk(0).m_oldPtr);
 	EXPECT_EQ(jointRecord.m_typeConstraintData.m_objectType, int(POINT2POINT_CONSTRAINT_TYPE));
+}
+
+namespace
+{
+// A scene with every kind of solver job: a square tower of seven layers of
+// unit boxes (one island large enough to be coloured across the workers),
+// six separate stacks of two boxes (small islands, batched) and a chain of
+// three boxes hung by ball joints (an island with joints). Stepped for
+// 30 steps with the given solver mode and worker count; returns every
+// body's pose and velocities as raw floats, in world order, and marks which
+// of them belong to the tower.
+struct WorkerSceneState
+{
+	std::vector<kxScalar> values;
+	std::vector<bool> inTower;
+};
+WorkerSceneState stepWorkerScene(int solverMode, int workers)
+{
+	kxTestWorld t;
+	t.world()->getSolverInfo().m_solverMode = solverMode;
+	t.world()->setWorkerCount(workers);
+	const kxVector3 h(0.5f, 0.5f, 0.5f);
+	const int layers = 7;
+	std::vector<kxRigidBody*> tower;
+	for (int layer = 0; layer < layers; layer++)
+	{
+		const int side = layers - layer;
+		for (int a = 0; a < side; a++)
+			for (int b = 0; b < side; b++)
+				tower.push_back(t.addBox(h, 1.0f,
+				                         kxVector3(a - (side - 1) * 0.5f, 0.5f + layer, b - (side - 1) * 0.5f)));
+	}
+	for (int i = 0; i < 6; i++)
+	{
+		t.addBox(h, 1.0f, kxVector3(10.0f + 3 * i, 0.5f, 0));
+		t.addBox(h, 1.0f, kxVector3(10.0f + 3 * i, 1.6f, 0.1f));
+	}
+	kxRigidBody* previous = t.addBox(h, 1.0f, kxVector3(-10, 10, 0));
+	t.addJoint(new kxPoint2PointConstraint(*previous, kxVector3(0, 0.5f, 0)));
+	for (int i = 1; i < 3; i++)
+	{
+		kxRigidBody* next = t.addBox(h, 1.0f, kxVector3(-10 + 0.3f * i, 10.0f - i, 0));
+		t.addJoint(new kxPoint2PointConstraint(*previous, *next, kxVector3(0, -0.5f, 0), kxVector3(0, 0.5f, 0)));
+		previous = next;
+	}
+	for (kxRigidBody* box : tower)
+		box->setActivationState(DISABLE_DEACTIVATION);
+	t.step(30);
+
+	WorkerSceneState state;
+	const kxAlignedObjectArray<kxCollisionObject*>& objects = t.world()->getCollisionObjectArray();
+	for (int i = 0; i < objects.size(); i++)
+	{
+		const kxRigidBody* body = kxRigidBody::upcast(objects[i]);
+		const kxTransform& pose = body->getWorldTransform();
+		const kxVector3 vectors[6] = {pose.getOrigin(),         pose.getBasis()[0],         pose.getBasis()[1],
+		                              pose.getBasis()[2],       body->getLinearVelocity(), body->getAngularVelocity()};
+		for (const kxVector3& v : vectors)
+			for (int k = 0; k < 3; k++)
+				state.values.push_back(v[k]);
+		state.inTower.push_back(std::find(tower.begin(), tower.end(), body) != tower.end());
+	}
+	return state;
+}
+}  // namespace
+
+TEST_F(DynamicsWorldTest, WorkerCountDoesNotChangeTheOutcome)
+{
+	const int defaultMode = kxContactSolverInfo().m_solverMode;
+	const int modes[] = {defaultMode, defaultMode | STABLE_ROW_ORDER | USE_FRICTION_WARMSTARTING,
+	                     defaultMode | RANDOMIZE_ORDER};
+	for (int mode : modes)
+	{
+		const WorkerSceneState one = stepWorkerScene(mode, 1);
+		for (int workers : {2, 4, 8})
+		{
+			const WorkerSceneState many = stepWorkerScene(mode, workers);
+			ASSERT_EQ(many.values.size(), one.values.size());
+			// Bit for bit: memcmp also tells 0 from -0.
+			EXPECT_EQ(std::memcmp(many.values.data(), one.values.data(), one.values.size() * sizeof(kxScalar)), 0)
+				<< "mode " << mode << ", " << workers << " workers";
+		}
+	}
+
+	// Against the calling thread alone: small islands are solved by the same
+	// code in the same order, bit for bit; the coloured tower takes its rows
+	// in another order and ends within a millimetre.
+	const WorkerSceneState serial = stepWorkerScene(defaultMode, 0);
+	const WorkerSceneState coloured = stepWorkerScene(defaultMode, 1);
+	const size_t floatsPerBody = 18;
+	for (size_t body = 0; body < serial.inTower.size(); body++)
+	{
+		const kxScalar* a = &serial.values[body * floatsPerBody];
+		const kxScalar* b = &coloured.values[body * floatsPerBody];
+		if (!serial.inTower[body])
+		{
+			EXPECT_EQ(std::memcmp(a, b, floatsPerBody * sizeof(kxScalar)), 0) << "body " << body;
+			continue;
+		}
+		for (int k = 0; k < 3; k++)
+			EXPECT_NEAR(a[k], b[k], 1e-3f) << "body " << body;
+	}
 }

@@ -303,6 +303,36 @@ TEST(kxGeneric6DofConstraintTest, LockedJointHoldsFrameBOnFrameA)
 		EXPECT_LT(std::fabs(joint.getAngle(i)), 1e-3f) << "angle " << i;
 }
 
+TEST(kxGeneric6DofConstraintTest, AxesStayUnitAtAMiddleAngleOfNinetyDegrees)
+{
+	// B turned a quarter turn about y, given exactly: B's x lies along A's
+	// z, so the middle axis of the X-Y-Z decomposition is not fixed by them.
+	kxRigidBody a = makeBody(1.0f, at(kxVector3(0, 2, 0)));
+	kxRigidBody b = makeBody(1.0f, kxTransform(kxMatrix3x3(0, 0, -1, 0, 1, 0, 1, 0, 0), kxVector3(0, 2, 0)));
+	kxGeneric6DofConstraint joint(a, b, kxTransform::getIdentity(), kxTransform::getIdentity(), true);
+	joint.setLimit(3, -0.5f, 0.5f);
+	joint.setLimit(5, -0.5f, 0.5f);
+	joint.calculateTransforms();
+	const kxVector3 bX = joint.getCalculatedTransformB().getBasis().getColumn(0);
+	const kxVector3 aZ = joint.getCalculatedTransformA().getBasis().getColumn(2);
+	ASSERT_EQ(bX, aZ);
+	EXPECT_NEAR(std::fabs(joint.getAngle(1)), KX_HALF_PI, 1e-6f);
+	for (int i = 0; i < 3; i++)
+		EXPECT_NEAR(joint.getAxis(i).length(), 1.0f, 1e-6f) << "axis " << i;
+	// The rows still turn each body about axes across the decomposition's.
+	EXPECT_NEAR(joint.getAxis(1).dot(bX), 0.0f, 1e-6f);
+	EXPECT_NEAR(joint.getAxis(0).dot(aZ), 0.0f, 1e-6f);
+	EXPECT_NEAR(joint.getAxis(2).dot(bX), 0.0f, 1e-6f);
+
+	for (int step = 0; step < 10; step++)
+		stepJoint(joint);
+	for (const kxRigidBody* body : {&a, &b})
+	{
+		EXPECT_TRUE(std::isfinite(body->getCenterOfMassPosition().length2()));
+		EXPECT_TRUE(std::isfinite(body->getAngularVelocity().length2()));
+	}
+}
+
 TEST(kxGeneric6DofConstraintTest, LimitsStopMotionAtTheirBounds)
 {
 	// Falls freely within y in [-1, 1] of frame A, then rests on the lower bound.

@@ -137,8 +137,8 @@ TEST(kxPoint2PointConstraintTest, RowsLandInTheirOwnRecords)
 		EXPECT_EQ(rows[i].m_lowerLimit, -30.0f) << "row " << i;
 		EXPECT_EQ(rows[i].m_upperLimit, 30.0f) << "row " << i;
 		// Fields the joint does not own stay as the solver prepared them.
-		EXPECT_EQ(rows[i].m_solverBodyA, &a) << "row " << i;
-		EXPECT_EQ(rows[i].m_solverBodyB, &b) << "row " << i;
+		EXPECT_EQ(rows[i].m_solverBodyIdA, kJointRowBodyIdA) << "row " << i;
+		EXPECT_EQ(rows[i].m_solverBodyIdB, kJointRowBodyIdB) << "row " << i;
 		EXPECT_EQ(rows[i].m_appliedImpulse, 0.0f) << "row " << i;
 	}
 	EXPECT_EQ(rows[0].m_cfm, 0.125f);

@@ -4,7 +4,9 @@
 #include "dynamics/kxDefaultMotionState.h"
 #include "dynamics/kxPoint2PointConstraint.h"
 #include "dynamics/kxRigidBody.h"
+#include "dynamics/kxDiscreteDynamicsWorld.h"
 #include "foundation/kxDefaultSerializer.h"
+#include "support/kxTestWorld.h"
 
 #include <cstring>
 
@@ -27,20 +29,90 @@ struct DeactivationGlobalsGuard
 };
 }  // namespace
 
-TEST(kxRigidBodyTest, ConstructionInfoDefaults)
+TEST(kxRigidBodyTest, FreshBodiesCoastUndampedAndSleepOnlyBelowBothThresholds)
 {
-	kxRigidBodyConstructionInfo info(2.0f, nullptr, nullptr);
-	EXPECT_EQ(info.m_localInertia, zeroVec());
-	EXPECT_EQ(info.m_friction, 0.5f);
-	EXPECT_EQ(info.m_restitution, 0.0f);
-	EXPECT_EQ(info.m_linearSleepingThreshold, 0.8f);
-	EXPECT_EQ(info.m_angularSleepingThreshold, 1.0f);
-	EXPECT_FALSE(info.m_additionalDamping);
-	EXPECT_EQ(info.m_additionalDampingFactor, 0.005f);
-	EXPECT_EQ(info.m_additionalLinearDampingThresholdSqr, 0.01f);
-	EXPECT_EQ(info.m_additionalAngularDampingThresholdSqr, 0.01f);
-	EXPECT_EQ(info.m_startWorldTransform.getBasis()[2][2], 1.0f);
-	EXPECT_EQ(gDeactivationTime, 2.0f);
+	// Bodies with every default, coasting and spinning without gravity. With
+	// no damping and no extra low-speed damping they keep their motion
+	// exactly, however slow. A body slower than 0.8 m/s and turning slower
+	// than 1 rad/s sleeps once it has stayed so for more than 2 s (its island
+	// goes to sleep in the step after that and its motion is dropped); a body
+	// above either threshold never sleeps.
+	DeactivationGlobalsGuard guard;
+	struct Case
+	{
+		kxScalar speed, spin;  // m/s along x, rad/s about y
+		bool sleeps;
+	};
+	const Case cases[] = {
+		{0.75f, 0, true}, {0.85f, 0, false}, {0, 0.95f, true}, {0, 1.05f, false},
+		{0.75f, 0.95f, true}, {0.85f, 0.95f, false}, {0.02f, 0.02f, true},
+	};
+	const int numCases = sizeof(cases) / sizeof(cases[0]);
+	kxTestWorld t(false);
+	t.world()->setGravity(zeroVec());
+	kxRigidBody* bodies[numCases];
+	for (int n = 0; n < numCases; n++)
+	{
+		// Ten metres apart: they never meet.
+		bodies[n] = t.addSphere(0.5f, 1.0f, kxVector3(0, 0, 10.0f * n));
+		bodies[n]->setLinearVelocity(kxVector3(cases[n].speed, 0, 0));
+		bodies[n]->setAngularVelocity(kxVector3(0, cases[n].spin, 0));
+	}
+
+	int sleptAt[numCases];
+	for (int n = 0; n < numCases; n++)
+		sleptAt[n] = -1;
+	const int steps = 180;
+	for (int i = 1; i <= steps; i++)
+	{
+		t.step(1);
+		for (int n = 0; n < numCases; n++)
+		{
+			if (sleptAt[n] < 0 && bodies[n]->getActivationState() == ISLAND_SLEEPING)
+				sleptAt[n] = i;
+			if (i == 60)
+			{
+				EXPECT_EQ(bodies[n]->getLinearVelocity(), kxVector3(cases[n].speed, 0, 0)) << "case " << n;
+				EXPECT_EQ(bodies[n]->getAngularVelocity(), kxVector3(0, cases[n].spin, 0)) << "case " << n;
+				EXPECT_NEAR(bodies[n]->getCenterOfMassPosition().x(), cases[n].speed * 60 * kDt, 1e-5f);
+			}
+		}
+	}
+	for (int n = 0; n < numCases; n++)
+	{
+		SCOPED_TRACE(testing::Message() << "case " << n);
+		if (cases[n].sleeps)
+		{
+			// Rest is summed step by step in single precision: it passes 2 s
+			// after the 120th or the 121st step, and the island sleeps a step later.
+			EXPECT_GT(sleptAt[n], 120);
+			EXPECT_LE(sleptAt[n], 122);
+			EXPECT_EQ(bodies[n]->getLinearVelocity(), zeroVec());
+			EXPECT_EQ(bodies[n]->getAngularVelocity(), zeroVec());
+		}
+		else
+		{
+			EXPECT_EQ(sleptAt[n], -1);
+			EXPECT_EQ(bodies[n]->getActivationState(), int(ACTIVE));
+			EXPECT_EQ(bodies[n]->getLinearVelocity().x(), cases[n].speed);
+		}
+	}
+
+	// With steps of 0.25 s, exact in binary, rest reaches exactly 2 s after
+	// the 8th step. That is not more than 2 s: the body wants to sleep only
+	// after the 9th, and its island sleeps in the 10th.
+	kxTestWorld quarter(false);
+	quarter.world()->setGravity(zeroVec());
+	kxRigidBody* slow = quarter.addSphere(0.5f, 1.0f, zeroVec());
+	slow->setLinearVelocity(kxVector3(0.5f, 0, 0));
+	int sleptAtQuarter = -1;
+	for (int i = 1; i <= 12 && sleptAtQuarter < 0; i++)
+	{
+		quarter.world()->stepSimulation(0.25f, 0, 0.25f);
+		if (slow->getActivationState() == ISLAND_SLEEPING)
+			sleptAtQuarter = i;
+	}
+	EXPECT_EQ(sleptAtQuarter, 10);
 }
 
 TEST(kxRigidBodyTest, MassZeroIsStaticWithZeroInverseInertia)
@@ -161,6 +233,36 @@ TEST(kxRigidBodyTest, AdditionalDampingBrakesSlowBodies)
 	stopped.setLinearVelocity(kxVector3(0.1f, 0, 0));
 	stopped.applyDamping(kDt);
 	EXPECT_EQ(stopped.getLinearVelocity(), zeroVec());
+}
+
+TEST(kxRigidBodyTest, TorqueThroughAStepChangesSpinByInverseInertiaTimesTheStep)
+{
+	// Local inertia (1, 2, 4) turned a quarter turn about z: in world axes the
+	// inverse inertia is diag(1/2, 1, 1/4), so the torque (2, 3, 4) held for
+	// one step of dt changes the spin of a body at rest by (1, 3, 1) dt. The
+	// angular impulse it receives, I_world * dw, is exactly the torque times dt.
+	const kxVector3 torque(2, 3, 4);
+	const kxVector3 perSecond(1, 3, 1);
+	for (const kxScalar dt : {kxScalar(1) / 60, kxScalar(1) / 240})
+	{
+		SCOPED_TRACE(testing::Message() << "dt " << dt);
+		kxTestWorld t(false);
+		kxSphereShape shape(0.5f);
+		kxRigidBodyConstructionInfo info(2.0f, nullptr, &shape, kxVector3(1, 2, 4));
+		info.m_startWorldTransform.setRotation(kxQuaternion(kxVector3(0, 0, 1), KX_HALF_PI));
+		kxRigidBody body(info);
+		t.world()->addRigidBody(&body);
+
+		body.applyTorque(torque);
+		t.world()->stepSimulation(dt, 0, dt);
+		const kxVector3 w = body.getAngularVelocity();
+		for (int axis = 0; axis < 3; axis++)
+			EXPECT_NEAR(w[axis], perSecond[axis] * dt, 1e-6f) << "axis " << axis;
+		// The torque is used up by the step: the next step leaves the spin as it is.
+		t.world()->stepSimulation(dt, 0, dt);
+		EXPECT_NEAR((body.getAngularVelocity() - w).length(), 0, 1e-6f);
+		t.world()->removeRigidBody(&body);
+	}
 }
 
 TEST(kxRigidBodyTest, AngularVelocityIsClampedToAQuarterTurnPerStep)

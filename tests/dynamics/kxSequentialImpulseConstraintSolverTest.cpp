@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "collision/shapes/kxBoxShape.h"
 #include "collision/narrowphase/kxPersistentManifold.h"
 #include "dynamics/kxContactSolverInfo.h"
@@ -23,7 +26,14 @@ struct InspectedSolver : public kxSequentialImpulseConstraintSolver
 	using kxSequentialImpulseConstraintSolver::m_tmpSolverContactConstraintPool;
 	using kxSequentialImpulseConstraintSolver::m_tmpSolverContactFrictionConstraintPool;
 	using kxSequentialImpulseConstraintSolver::m_tmpSolverNonContactConstraintPool;
+	using kxSequentialImpulseConstraintSolver::m_contactRowSplit;
+	using kxSequentialImpulseConstraintSolver::m_jointRowOwners;
+	using kxSequentialImpulseConstraintSolver::m_solverBodies;
+	using kxSequentialImpulseConstraintSolver::m_solverBodyOwners;
 	using kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup;
+
+	// Between setup and finish a body's companion id is its solver body's index.
+	const kxSolverBody& solverBodyOf(const kxRigidBody& body) const { return m_solverBodies[body.getCompanionId()]; }
 };
 
 kxVector3 boxInertia(kxBoxShape& shape, kxScalar mass)
@@ -230,7 +240,7 @@ TEST(kxSequentialImpulseConstraintSolverTest, FrictionWarmStartFollowsItsDirecti
 		EXPECT_NEAR(cp.m_appliedImpulseLateral2, 0.0f, 1e-5f) << caching;
 
 		f.setup();
-		const kxVector3 warmStart = f.box.internalGetDeltaLinearVelocity();
+		const kxVector3 warmStart = f.solver.solverBodyOf(f.box).m_deltaLinearVelocity;
 		EXPECT_NEAR(warmStart.x(), -0.425f, 1e-5f) << caching;
 		EXPECT_NEAR(warmStart.y(), 0.85f, 1e-5f) << caching;
 		EXPECT_NEAR(warmStart.z(), 0.0f, 1e-5f) << caching;
@@ -256,7 +266,10 @@ TEST(kxSequentialImpulseConstraintSolverTest, SplitImpulseMovesDeepPenetrationOu
 		f.setup();
 		const kxSolverConstraint& row = f.solver.m_tmpSolverContactConstraintPool[0];
 		EXPECT_NEAR(row.m_rhs / row.m_jacDiagABInv, c.velocityPart, 1e-5f) << c.split << " " << c.distance;
-		EXPECT_NEAR(row.m_rhsPenetration / row.m_jacDiagABInv, c.pushPart, 1e-5f);
+		// Without split impulse there is no push part at all.
+		ASSERT_EQ(f.solver.m_contactRowSplit.size(), c.split);
+		const kxScalar push = c.split ? f.solver.m_contactRowSplit[0].m_rhsPenetration : kxScalar(0);
+		EXPECT_NEAR(push / row.m_jacDiagABInv, c.pushPart, 1e-5f);
 	}
 
 	// Solved, the push moves the box by 0.6 m/s over one step and leaves it at rest.
@@ -279,7 +292,7 @@ TEST(kxSequentialImpulseConstraintSolverTest, WarmStartAppliesTheScaledStoredImp
 	cp.m_appliedImpulse = 1.0f;
 	f.setup();
 	EXPECT_FLOAT_EQ(f.solver.m_tmpSolverContactConstraintPool[0].m_appliedImpulse, 0.85f);
-	EXPECT_NEAR(f.box.internalGetDeltaLinearVelocity().y(), 0.85f, 1e-6f);
+	EXPECT_NEAR(f.solver.solverBodyOf(f.box).m_deltaLinearVelocity.y(), 0.85f, 1e-6f);
 
 	ContactFixture g;
 	g.addContact(0).m_appliedImpulse = 1.0f;
@@ -309,9 +322,10 @@ TEST(kxSequentialImpulseConstraintSolverTest, JointRowsLandInTheirOwnRecords)
 		kxVector3 axis(0, 0, 0);
 		axis[k] = 1;
 		EXPECT_EQ(row.m_contactNormal, axis) << "row " << k;
-		EXPECT_EQ(row.m_solverBodyA, &f.box);
-		EXPECT_EQ(row.m_solverBodyB, &kxSequentialImpulseConstraintSolver::getFixedBody());
-		EXPECT_EQ(row.m_originalContactPoint, &joint);
+		EXPECT_EQ(f.solver.m_solverBodyOwners[row.m_solverBodyIdA], &f.box);
+		// The fixed body cannot move: the immovable solver body stands in for it.
+		EXPECT_EQ(row.m_solverBodyIdB, 0);
+		EXPECT_EQ(f.solver.m_jointRowOwners[k], &joint);
 		EXPECT_EQ(row.m_lowerLimit, -KX_INFINITY);
 		EXPECT_EQ(row.m_upperLimit, KX_INFINITY);
 		EXPECT_NEAR(ContactFixture::targetVelocityChange(row), -0.2f * 60.0f * d[k], 1e-4f);
@@ -391,4 +405,54 @@ TEST(kxSequentialImpulseConstraintSolverTest, RandomOrderReshufflesEveryEighthIt
 		const int shuffles = (iterations + 7) / 8;
 		EXPECT_EQ(f.solver.getRandSeed(), statesAfter(2 * shuffles)) << iterations;
 	}
+}
+
+TEST(kxSequentialImpulseConstraintSolverTest, StableOrderKeepsEachContactWithItsOwnRows)
+{
+	// Eight boxes, each landing at 1 m/s on its own contact while sliding at
+	// its own speed: they do not interact, so solved together in a permuted
+	// order each must end exactly as when solved alone, and each point must
+	// keep its own normal and friction impulses for the next warm start.
+	const int numBoxes = 8;
+	const int mode = kxContactSolverInfo().m_solverMode | STABLE_ROW_ORDER | USE_FRICTION_WARMSTARTING |
+	                 USE_2_FRICTION_DIRECTIONS;
+	std::vector<std::unique_ptr<ContactFixture>> together, alone;
+	for (int i = 0; i < numBoxes; i++)
+		for (auto* set : {&together, &alone})
+		{
+			set->push_back(std::make_unique<ContactFixture>());
+			ContactFixture& f = *set->back();
+			f.info.m_solverMode = mode;
+			f.box.setLinearVelocity(kxVector3(0.1f * kxScalar(i + 1), -1, 0.05f * kxScalar(i)));
+			f.addContact(0, 0.1f + 0.05f * kxScalar(i));
+		}
+
+	kxSequentialImpulseConstraintSolver solver;
+	std::vector<kxCollisionObject*> bodies;
+	std::vector<kxPersistentManifold*> manifolds;
+	for (auto& f : together)
+	{
+		bodies.push_back(&f->box);
+		manifolds.push_back(&f->manifold);
+	}
+	// Two steps: the second starts from the impulses the first stored.
+	for (int step = 0; step < 2; step++)
+	{
+		solver.solveGroup(bodies.data(), numBoxes, manifolds.data(), numBoxes, nullptr, 0, together[0]->info, nullptr,
+		                  nullptr, nullptr);
+		for (int i = 0; i < numBoxes; i++)
+		{
+			alone[size_t(i)]->solve();
+			const ContactFixture& t = *together[size_t(i)];
+			const ContactFixture& a = *alone[size_t(i)];
+			const kxManifoldPoint& pt = t.manifold.getContactPoint(0);
+			const kxManifoldPoint& pa = a.manifold.getContactPoint(0);
+			EXPECT_EQ(t.box.getLinearVelocity(), a.box.getLinearVelocity()) << "box " << i << " step " << step;
+			EXPECT_EQ(pt.m_appliedImpulse, pa.m_appliedImpulse) << "box " << i;
+			EXPECT_EQ(pt.m_appliedImpulseLateral1, pa.m_appliedImpulseLateral1) << "box " << i;
+			EXPECT_EQ(pt.m_appliedImpulseLateral2, pa.m_appliedImpulseLateral2) << "box " << i;
+		}
+	}
+	// The permutation really moved rows (the generator was drawn from).
+	EXPECT_NE(solver.getRandSeed(), 0u);
 }

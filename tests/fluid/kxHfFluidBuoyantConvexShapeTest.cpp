@@ -151,10 +151,12 @@ TEST(kxHfFluidBuoyantConvexShape, RegeneratingReleasesThePreviousVoxels)
 		kxHfFluidBuoyantConvexShape buoyant(&sphere);
 		buoyant.generateShape(0.25f, 0.05f);
 		const int firstCount = buoyant.getNumVoxels();
-		EXPECT_EQ(outstandingBlocks(), before + 1);
+		// The voxels and their cells.
+		const int held = outstandingBlocks() - before;
+		EXPECT_GT(held, 0);
 
 		buoyant.generateShape(0.5f, 0.0f);
-		EXPECT_EQ(outstandingBlocks(), before + 1);
+		EXPECT_EQ(outstandingBlocks(), before + held);
 		EXPECT_NE(buoyant.getNumVoxels(), firstCount);
 		EXPECT_FLOAT_EQ(buoyant.getVoxelRadius(), 0.5f);
 

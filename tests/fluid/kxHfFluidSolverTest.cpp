@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fluid/kxHfFluid.h"
@@ -114,10 +118,10 @@ TEST(kxHfFluidSolver, RaisedColumnSpreadsOutwardsAndFalls)
 	fluid->setFluidHeight(c, c, 1.5f);
 	fluid->prep();
 	const int k = fluid->arrayIndex(c, c);
+	step(*fluid, 1);
+	// A step swaps its results in: the live buffers are fetched afterwards.
 	const kxScalar* u = fluid->getVelocityUArray();
 	const kxScalar* v = fluid->getVelocityVArray();
-
-	step(*fluid, 1);
 	// Faces of the raised column point away from it.
 	EXPECT_GT(u[k + 1], 0.0f);
 	EXPECT_LT(u[k], 0.0f);
@@ -320,6 +324,8 @@ TEST(kxHfFluidSolver, DryCellIsSwitchedOffAndLeftAloneByAdvection)
 	fluid->advectEta(0.2f);
 	fluid->advectVelocityU(0.2f);
 	fluid->advectVelocityV(0.2f);
+	u = fluid->getVelocityUArray();
+	v = fluid->getVelocityVArray();
 	EXPECT_EQ(fluid->getEtaArray()[k], 0.0f);
 	EXPECT_EQ(u[k], u0);
 	EXPECT_EQ(v[k], v0);
@@ -371,51 +377,310 @@ TEST(kxHfFluidSolver, FillRatioMeasuresTheColumnAgainstItsDiagonals)
 	}
 }
 
-TEST(kxHfFluidSolver, SmallBumpTravelsAtTheLinearWaveSpeed)
+TEST(kxHfFluidSolver, SmallBumpTravelsAtEachSchemesLinearWaveSpeed)
 {
-	// Linearised about a uniform depth H, the height update reads
+	// Linearised about a uniform depth H, the advective height update reads
 	// d(eta)/dt = -0.5 H div(u) and the velocity update du/dt = g grad(h),
-	// so eta obeys the wave equation with speed sqrt(0.5 |g| H): for
-	// H = 5 and g = -10 that is 5 m/s, 20 cells per second at 0.25 m.
+	// so eta obeys the wave equation with speed sqrt(0.5 |g| H): for H = 5
+	// and g = -10 that is 5 m/s, 20 cells per second at 0.25 m. The
+	// conservative scheme moves the full depth, d(eta)/dt = -H div(u): speed
+	// sqrt(|g| H), 7.07 m/s.
 	//
 	// A ridge of Gaussian section (sigma 4 cells, amplitude 0.2% of H),
 	// uniform along z, splits into two pulses. The centroid of the
 	// disturbance right of the start moves at the long-wave limit of the
-	// discrete dispersion relation, which for this staggered forward-backward
-	// scheme is exactly the continuum speed; what is left is nonlinear (of
+	// discrete dispersion relation, which for these staggered forward-backward
+	// schemes is exactly the continuum speed; what is left is nonlinear (of
 	// order amplitude / H, 0.2%) and the numerical diffusion of the
-	// semi-Lagrangian steps, which scales with the tiny flow speed. 1% holds
-	// all of that with room (0.1% is typical), while a wrong factor anywhere in either update
-	// (say g H or a missing 0.5) is off by 40% or more.
-	const int w = 240, l = 5, centre = 120;
-	const kxScalar cellWidth = 0.25f, depth = 5.0f, amplitude = 0.01f, sigma = 4.0f;
-	std::unique_ptr<kxHfFluid> fluid = makeFluid(cellWidth, w, l);
-	for (int j = 0; j < l; j++)
-		for (int i = 0; i < w; i++)
-		{
-			const kxScalar x = kxScalar(i - centre) / sigma;
-			fluid->setFluidHeight(i, j, depth + amplitude * std::exp(-0.5f * x * x));
-		}
-	fluid->prep();
+	// transport of momentum, which scales with the tiny flow speed. 1%
+	// holds all of that with room (0.1% is typical), while a wrong factor
+	// anywhere in either update (say g H or a missing 0.5) is off by 40% or
+	// more.
+	const struct
+	{
+		kxHfFluid::Scheme scheme;
+		double speedSquaredOverGH;
+	} schemes[] = {{kxHfFluid::Scheme::Advective, 0.5}, {kxHfFluid::Scheme::Conservative, 1.0}};
+	for (const auto& c : schemes)
+	{
+		SCOPED_TRACE(c.speedSquaredOverGH);
+		const int w = 240, l = 5, centre = 120;
+		const kxScalar cellWidth = 0.25f, depth = 5.0f, amplitude = 0.01f, sigma = 4.0f;
+		std::unique_ptr<kxHfFluid> fluid = makeFluid(cellWidth, w, l);
+		fluid->setScheme(c.scheme);
+		for (int j = 0; j < l; j++)
+			for (int i = 0; i < w; i++)
+			{
+				const kxScalar x = kxScalar(i - centre) / sigma;
+				fluid->setFluidHeight(i, j, depth + amplitude * std::exp(-0.5f * x * x));
+			}
+		fluid->prep();
 
-	auto centroid = [&]() {
-		const kxScalar* eta = fluid->getEtaArray();
-		double moment = 0, mass = 0;
-		for (int i = centre + 1; i < w; i++)
-		{
-			const double excess = eta[fluid->arrayIndex(i, 2)] - depth;
-			moment += excess * i;
-			mass += excess;
-		}
-		return moment / mass * cellWidth;
+		auto centroid = [&]() {
+			const kxScalar* eta = fluid->getEtaArray();
+			double moment = 0, mass = 0;
+			for (int i = centre + 1; i < w; i++)
+			{
+				const double excess = eta[fluid->arrayIndex(i, 2)] - depth;
+				moment += excess * i;
+				mass += excess;
+			}
+			return moment / mass * cellWidth;
+		};
+
+		// 1 s and 3 s: the pulses are 40 or more cells apart at first, and
+		// the faster one is still 10 m short of the far wall at the end.
+		const int firstStep = 60, lastStep = 180;
+		step(*fluid, firstStep);
+		const double x1 = centroid();
+		step(*fluid, lastStep - firstStep);
+		const double x2 = centroid();
+		const double speed = (x2 - x1) / ((lastStep - firstStep) * double(kStep));
+		const double expected = std::sqrt(c.speedSquaredOverGH * 10.0 * depth);
+		EXPECT_NEAR(speed, expected, 0.01 * expected);
+	}
+}
+
+namespace
+{
+double maxSpeed(const kxHfFluid& fluid)
+{
+	double fastest = 0;
+	for (int k = 0; k < fluid.getWidthNodes() * fluid.getLengthNodes(); k++)
+		fastest = std::max({fastest, double(std::fabs(fluid.getVelocityUArray()[k])),
+							double(std::fabs(fluid.getVelocityVArray()[k]))});
+	return fastest;
+}
+}  // namespace
+
+// Behaviour both schemes share, one test case per scheme.
+class kxHfFluidEachScheme : public testing::TestWithParam<kxHfFluid::Scheme>
+{
+};
+
+TEST_P(kxHfFluidEachScheme, LakeBesideDryGroundStaysExactlyAtRest)
+{
+	// Water level 1 everywhere it is below ground level; every value is a
+	// multiple of 1/4, so ground + depth is exactly the level. A face between
+	// the lake and ground above it must act as a wall, and dry ground must
+	// not flow by itself.
+	const kxScalar level = 1.0f;
+	const struct
+	{
+		const char* name;
+		kxScalar (*ground)(int i, int j);
+	} terrains[] = {
+		// A flat lake bed, then a bank at 1.5 from column 14 on.
+		{"bank", [](int i, int) { return i < 14 ? 0.0f : 1.5f; }},
+		// A beach rising by 1/4 per column from column 8, dry from column 12.
+		{"beach", [](int i, int) { return i < 8 ? 0.0f : 0.25f * (i - 8); }},
+		// A bowl-shaped shore along both axes with an island in the middle.
+		{"shore", [](int i, int j) {
+			 const int di = std::abs(i - 12), dj = std::abs(j - 9);
+			 return di + dj <= 1 ? 1.25f : 0.25f * std::max(0, std::max(di, dj) - 5);
+		 }},
 	};
+	for (const auto& t : terrains)
+	{
+		SCOPED_TRACE(t.name);
+		const int w = 24, l = 18;
+		std::unique_ptr<kxHfFluid> fluid = makeFluid(0.5f, w, l);
+		fluid->setScheme(GetParam());
+		for (int j = 0; j < l; j++)
+			for (int i = 0; i < w; i++)
+			{
+				const kxScalar g = t.ground(i, j);
+				fluid->getGroundArray()[fluid->arrayIndex(i, j)] = g;
+				fluid->setFluidHeight(i, j, std::max(level - g, 0.0f));
+			}
+		fluid->prep();
+		const double volume = totalDepth(*fluid);
+		ASSERT_GT(volume, 0.0);
+		step(*fluid, 2000);
+		EXPECT_EQ(maxSpeed(*fluid), 0.0);
+		EXPECT_EQ(totalDepth(*fluid), volume);
+	}
+}
 
-	const int firstStep = 60, lastStep = 240;  // 1 s and 4 s: pulses 40 cells apart at first
-	step(*fluid, firstStep);
-	const double x1 = centroid();
-	step(*fluid, lastStep - firstStep);
-	const double x2 = centroid();
-	const double speed = (x2 - x1) / ((lastStep - firstStep) * double(kStep));
-	const double expected = std::sqrt(0.5 * 10.0 * depth);
-	EXPECT_NEAR(speed, expected, 0.01 * expected);
+namespace
+{
+// Steps the fluid and returns the first step after which a depth is
+// negative or any height or velocity is not finite; -1 if none.
+int firstBadStep(kxHfFluid& fluid, int steps)
+{
+	const int n = fluid.getWidthNodes() * fluid.getLengthNodes();
+	testing::internal::CaptureStdout();
+	int bad = -1;
+	for (int s = 0; s < steps && bad < 0; s++)
+	{
+		fluid.predictMotion(kStep);
+		for (int k = 0; k < n && bad < 0; k++)
+			if (!(fluid.getEtaArray()[k] >= 0) || !std::isfinite(fluid.getHeightArray()[k]) ||
+				!std::isfinite(fluid.getVelocityUArray()[k]) || !std::isfinite(fluid.getVelocityVArray()[k]))
+				bad = s;
+	}
+	testing::internal::GetCapturedStdout();
+	return bad;
+}
+}  // namespace
+
+TEST_P(kxHfFluidEachScheme, DamBreaksOfAnyDepthAndCellSizeStayFiniteAndNonNegative)
+{
+	// Dry-bed dam breaks far beyond the stable step of a single step per
+	// frame: depth 80 over 0.1 m cells moves waves at 20 m/s, 3.3 cells per
+	// frame. The guard sub-steps them; without it the corner breaks of depth
+	// 40 and 80 over cells of 0.25 m and less fail within 15 frames. Both a
+	// dam across a channel and one in a corner (flow along both axes).
+	const kxScalar depths[] = {1, 10, 40, 80};
+	const kxScalar cellWidths[] = {1, 0.25f, 0.1f};
+	const struct
+	{
+		int w, l;
+		bool corner;
+	} dams[] = {{48, 4, false}, {16, 16, true}};
+	for (const auto& dam : dams)
+		for (kxScalar depth : depths)
+			for (kxScalar cellWidth : cellWidths)
+			{
+				SCOPED_TRACE(testing::Message() << (dam.corner ? "corner" : "channel") << " depth " << depth
+												<< " cell " << cellWidth);
+				std::unique_ptr<kxHfFluid> fluid = makeFluid(cellWidth, dam.w, dam.l);
+				fluid->setScheme(GetParam());
+				for (int j = 0; j < dam.l; j++)
+					for (int i = 0; i < dam.w; i++)
+					{
+						const bool behind = dam.corner ? i < dam.w / 3 && j < dam.l / 3 : i < dam.w / 4;
+						fluid->setFluidHeight(i, j, behind ? depth : 0.0f);
+					}
+				fluid->prep();
+				EXPECT_EQ(firstBadStep(*fluid, 2000), -1);
+			}
+}
+
+TEST_P(kxHfFluidEachScheme, StepsTooLongForTheSubStepsStayStable)
+{
+	// Steps of 100 s over 0.25 m cells: a dry-bed dam break of depth 40 in a
+	// corner has a Courant number above 5000, far more than the 256
+	// sub-steps a step may take. Each step advances by 256 stable sub-steps
+	// and drops the rest of its time (sub-steps of a 256th of the step, at a
+	// Courant number above 20, break the conservative scheme): the dam break
+	// stays finite and non-negative, and the volume report still comes once
+	// per step.
+	std::unique_ptr<kxHfFluid> fluid = makeFluid(0.25f, 24, 20);
+	fluid->setScheme(GetParam());
+	for (int j = 0; j < 20; j++)
+		for (int i = 0; i < 24; i++)
+			fluid->setFluidHeight(i, j, i < 8 && j < 7 ? 40.0f : 0.0f);
+	fluid->prep();
+	EXPECT_GT(fluid->courantNumber(100.0f), 5000.0f);
+	testing::internal::CaptureStdout();
+	for (int n = 0; n < 5; n++)
+		fluid->predictMotion(100.0f);
+	const std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
+	for (int k = 0; k < 24 * 20; k++)
+	{
+		ASSERT_GE(fluid->getEtaArray()[k], 0.0f) << k;
+		ASSERT_TRUE(std::isfinite(fluid->getVelocityUArray()[k]) && std::isfinite(fluid->getVelocityVArray()[k])) << k;
+	}
+	EXPECT_TRUE(fluid->validate());
+}
+
+TEST_P(kxHfFluidEachScheme, SpeedsWrittenOnTheWallsOwnFacesAreStoppedByTheWalls)
+{
+	// A lake at rest with 10 m/s written into every face the walls own,
+	// flowing in: the outermost faces of the right and top walls, between
+	// the last interior columns and the wall, and those beyond the left and
+	// bottom walls. The step moves none of them; the walls stop them at the
+	// end of the first step. Left in place, the right and top ones would
+	// pour into the last columns at every step (in the default scheme the
+	// depth there grows by a fixed share per step, without limit).
+	const int w = 12, l = 10;
+	const kxScalar depth = 1.0f;
+	std::unique_ptr<kxHfFluid> fluid = makePool(0.25f, w, l, depth);
+	fluid->setScheme(GetParam());
+	kxScalar* u = fluid->getVelocityUArray();
+	kxScalar* v = fluid->getVelocityVArray();
+	for (int j = 0; j < l; j++)
+	{
+		u[fluid->arrayIndex(w - 1, j)] = -10.0f;
+		u[fluid->arrayIndex(0, j)] = 10.0f;
+	}
+	for (int i = 0; i < w; i++)
+	{
+		v[fluid->arrayIndex(i, l - 1)] = -10.0f;
+		v[fluid->arrayIndex(i, 0)] = 10.0f;
+	}
+	step(*fluid, 1);
+	for (int j = 0; j < l; j++)
+		for (int i : {0, w - 1})
+			ASSERT_EQ(fluid->getVelocityUArray()[fluid->arrayIndex(i, j)], 0.0f) << i << ", " << j;
+	for (int i = 0; i < w; i++)
+		for (int j : {0, l - 1})
+			ASSERT_EQ(fluid->getVelocityVArray()[fluid->arrayIndex(i, j)], 0.0f) << i << ", " << j;
+	// What the first step let in sloshes about and settles; nothing keeps
+	// pouring in.
+	const double volume = totalDepth(*fluid);
+	step(*fluid, 2000);
+	EXPECT_NEAR(totalDepth(*fluid), volume, 1e-3 * volume);
+	for (int k = 0; k < w * l; k++)
+		ASSERT_LT(fluid->getEtaArray()[k], 2 * depth) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, kxHfFluidEachScheme,
+						 testing::Values(kxHfFluid::Scheme::Advective, kxHfFluid::Scheme::Conservative),
+						 [](const testing::TestParamInfo<kxHfFluid::Scheme>& info) {
+							 return info.param == kxHfFluid::Scheme::Conservative ? "Conservative" : "Advective";
+						 });
+
+TEST(kxHfFluidSolver, AnyWorkerCountGivesTheSameBits)
+{
+	// A dam break over uneven ground with dry banks, a body's hand-over and
+	// steps that need sub-steps: every buffer the step writes, and the
+	// volume lines, match those of a single worker for any split of the
+	// rows, also for blocks as short as they may be (100 rows in 8 blocks)
+	// and for more workers than the rows make blocks for (one sweep then).
+	const int w = 37, l = 100;
+	auto run = [&](kxHfFluid::Scheme scheme, int workers) {
+		std::unique_ptr<kxHfFluid> fluid = makeFluid(0.25f, w, l);
+		fluid->setScheme(scheme);
+		fluid->setWorkerCount(workers);
+		for (int j = 0; j < l; j++)
+			for (int i = 0; i < w; i++)
+			{
+				const int k = fluid->arrayIndex(i, j);
+				fluid->getGroundArray()[k] = 0.1f * kxScalar((i * 7 + j * 3) % 5) + (j > 70 ? 3.0f : 0.0f);
+				fluid->setFluidHeight(k, i < 12 ? 8.0f : (j > 70 ? 0.0f : 0.5f));
+			}
+		fluid->prep();
+		kxHfFluid::total_volume = 0;  // the first delta is taken against it
+		std::string lines;
+		for (int n = 0; n < 40; n++)
+		{
+			fluid->addDisplaced(20, 8, 0.05f * kxScalar(n % 7));
+			lines += step(*fluid, 1);
+		}
+		const kxHfFluid& stepped = *fluid;
+		std::vector<kxScalar> state;
+		for (const kxScalar* buffer : {stepped.getHeightArray(), stepped.getEtaArray(), stepped.getVelocityUArray(),
+									   stepped.getVelocityVArray(), stepped.getFillRatioArray()})
+			state.insert(state.end(), buffer, buffer + w * l);
+		for (int k = 0; k < w * l; k++)
+			state.push_back(kxScalar(fluid->getFlagsArray()[k]));
+		EXPECT_EQ(fluid->getWorkerCount(), workers);
+		return std::make_pair(state, lines);
+	};
+	for (kxHfFluid::Scheme scheme : {kxHfFluid::Scheme::Advective, kxHfFluid::Scheme::Conservative})
+	{
+		const auto single = run(scheme, 1);
+		for (int workers : {2, 3, 8, 30})
+		{
+			SCOPED_TRACE(testing::Message() << workers << " workers"
+											<< (scheme == kxHfFluid::Scheme::Conservative ? ", conservative" : ""));
+			const auto split = run(scheme, workers);
+			EXPECT_TRUE(split.second == single.second) << "the volume lines differ";
+			ASSERT_EQ(split.first.size(), single.first.size());
+			EXPECT_EQ(memcmp(split.first.data(), single.first.data(), single.first.size() * sizeof(kxScalar)), 0);
+		}
+	}
 }

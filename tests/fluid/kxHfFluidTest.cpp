@@ -16,6 +16,7 @@
 #include "collision/shapes/kxTriangleCallback.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidCollisionShape.h"
+#include "foundation/kxAssert.h"
 #include "foundation/kxHashMap.h"
 
 namespace
@@ -407,4 +408,61 @@ TEST(kxHfFluid, StateHashIsFnv1aOverTheHeightBytes)
 	const int k = b->arrayIndex(5, 6);
 	b->getHeightArray()[k] = std::nextafter(b->getHeightArray()[k], 10.0f);
 	EXPECT_NE(a->hashState(), b->hashState());
+}
+
+namespace
+{
+int gValidateFailures = 0;
+void countFailure(const char* /*condition*/, const char* /*file*/, int /*line*/) { gValidateFailures++; }
+}  // namespace
+
+TEST(kxHfFluid, ValidatorCatchesEachBrokenInvariant)
+{
+	// A prepared, stepped pool over uneven ground is valid; each breakage
+	// below is caught, and KX_VALIDATE reports it where assertions are on.
+	auto makeValid = [] {
+		std::unique_ptr<kxHfFluid> fluid = makeFluid(0.5f, 8, 7);
+		for (int k = 0; k < 8 * 7; k++)
+		{
+			fluid->getGroundArray()[k] = 0.25f * (k % 3);
+			fluid->setFluidHeight(k, k % 5 == 0 ? 0.0f : 1.0f);
+		}
+		fluid->prep();
+		testing::internal::CaptureStdout();
+		for (int n = 0; n < 5; n++)
+			fluid->predictMotion(1.0f / 60);
+		testing::internal::GetCapturedStdout();
+		return fluid;
+	};
+	ASSERT_TRUE(makeValid()->validate());
+
+	const int interior = 3 + 2 * 8;
+	const struct
+	{
+		const char* what;
+		void (*breakIt)(kxHfFluid& fluid);
+	} breakages[] = {
+		{"flag 2", [](kxHfFluid& f) { f.getFlagsArray()[interior] = 2; }},
+		{"dry with a fill ratio",
+		 [](kxHfFluid& f) {
+			 f.getFlagsArray()[interior] = 0;
+			 const_cast<kxScalar*>(f.getFillRatioArray())[interior] = 0.5f;
+		 }},
+		{"fill ratio above 1", [](kxHfFluid& f) { const_cast<kxScalar*>(f.getFillRatioArray())[0] = 1.5f; }},
+		{"NaN depth", [](kxHfFluid& f) { f.getEtaArray()[0] = std::numeric_limits<kxScalar>::quiet_NaN(); }},
+		{"infinite velocity", [](kxHfFluid& f) { f.getVelocityVArray()[5] = std::numeric_limits<kxScalar>::infinity(); }},
+		{"surface off ground + depth", [](kxHfFluid& f) { f.getHeightArray()[interior] += 0.5f; }},
+	};
+	const kxAssertHandler previous = kxSetAssertHandler(countFailure);
+	for (const auto& b : breakages)
+	{
+		SCOPED_TRACE(b.what);
+		std::unique_ptr<kxHfFluid> fluid = makeValid();
+		b.breakIt(*fluid);
+		EXPECT_FALSE(fluid->validate());
+		gValidateFailures = 0;
+		KX_VALIDATE(fluid->validate());
+		EXPECT_EQ(gValidateFailures, kxAssertsEnabled() ? 1 : 0);
+	}
+	kxSetAssertHandler(previous);
 }

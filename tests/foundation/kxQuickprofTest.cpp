@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "foundation/kxQuickprof.h"
@@ -131,6 +132,80 @@ TEST_F(CProfileTest, ResetKeepsNodesAndZeroesCounts)
 	EXPECT_EQ(root()->Get_Total_Calls(), 1);
 	EXPECT_GE(root()->Get_Recursion_Counter(), 1);
 	EXPECT_GE(CProfileManager::Get_Time_Since_Reset(), 0.f);
+}
+
+TEST_F(CProfileTest, ScopeOpenedLongAfterTheResetTimesOnlyItself)
+{
+	// 20 ms after the reset a scope lasts about 2 ms: it must record about
+	// 2 ms, not the time since the reset. A node timed before the reset is
+	// timed afresh too.
+	{
+		KX_PROFILE(kStepA);
+	}
+	CProfileManager::Reset();
+	busyWaitMicroseconds(20000);
+	for (const char* name : {kStepA, kStepB})
+	{
+		SCOPED_TRACE(name);
+		const unsigned int before = CProfileManager::Get_Ticks();
+		{
+			CProfileScope scope(name);
+			busyWaitMicroseconds(2000);
+		}
+		const float span = float(CProfileManager::Get_Ticks() - before) / 1000.f;
+		CProfileNode* node = root()->Get_Child();
+		while (node && node->Get_Name() != name)
+			node = node->Get_Sibling();
+		ASSERT_NE(node, nullptr);
+		EXPECT_GE(node->Get_Total_Time(), 2.f);
+		EXPECT_LE(node->Get_Total_Time(), span + 0.001f);
+	}
+}
+
+TEST_F(CProfileTest, ResetZeroesEveryNodeOfTheTree)
+{
+	// Three nodes under the root, two under the first of them, one below
+	// that: siblings at each level and a subtree below a sibling.
+	{
+		KX_PROFILE(kOuter);
+		{
+			KX_PROFILE(kInner);
+			KX_PROFILE(kRecursive);
+		}
+		KX_PROFILE(kStepA);
+	}
+	{
+		KX_PROFILE(kStepA);
+		busyWaitMicroseconds(100);
+	}
+	{
+		KX_PROFILE(kStepB);
+		busyWaitMicroseconds(100);
+	}
+	int nodes = 0;
+	std::function<void(CProfileNode*, bool)> visit = [&](CProfileNode* first, bool afterReset) {
+		for (CProfileNode* node = first; node; node = node->Get_Sibling())
+		{
+			nodes++;
+			if (afterReset)
+			{
+				EXPECT_EQ(node->Get_Total_Calls(), 0) << node->Get_Name();
+				EXPECT_EQ(node->Get_Total_Time(), 0.f) << node->Get_Name();
+			}
+			else
+			{
+				EXPECT_EQ(node->Get_Total_Calls(), 1) << node->Get_Name();
+			}
+			visit(node->Get_Child(), afterReset);
+		}
+	};
+	visit(root()->Get_Child(), false);
+	ASSERT_EQ(nodes, 6);
+
+	CProfileManager::Reset();
+	nodes = 0;
+	visit(root()->Get_Child(), true);
+	EXPECT_EQ(nodes, 6);  // the nodes are kept
 }
 
 TEST_F(CProfileTest, IteratorWalksAndStaysInRange)

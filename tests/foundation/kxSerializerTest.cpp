@@ -97,6 +97,7 @@ TEST(kxSerializerCatalogue, CountsTypesAndStructureOrder)
 	EXPECT_STREQ(catalogue.getTypeName(rigidBodyData), "kxRigidBodyData");
 	EXPECT_EQ(catalogue.getTypeLength(rigidBodyData), 0);
 
+	// clang-format off
 	const char* const order[] = {
 		"PointerArray", "kxPhysicsSystem", "ListBase", "kxVector3FloatData", "kxVector3DoubleData",
 		"kxMatrix3x3FloatData", "kxMatrix3x3DoubleData", "kxTransformFloatData", "kxTransformDoubleData",
@@ -114,6 +115,7 @@ TEST(kxSerializerCatalogue, CountsTypesAndStructureOrder)
 		"kxGeneric6DofSpringConstraintData", "kxSliderConstraintData", "SoftBodyMaterialData", "SoftBodyNodeData",
 		"SoftBodyLinkData", "SoftBodyFaceData", "SoftBodyTetraData", "SoftRigidAnchorData", "SoftBodyConfigData",
 		"SoftBodyPoseData", "SoftBodyClusterData", "kxSoftBodyJointData", "kxSoftBodyFloatData"};
+	// clang-format on
 	ASSERT_EQ(int(sizeof(order) / sizeof(order[0])), 61);
 	for (int s = 0; s < 61; s++)
 		EXPECT_STREQ(catalogue.getStructureName(s), order[s]) << "structure " << s;
@@ -129,6 +131,7 @@ struct WrittenStructure
 	std::vector<std::string> fields;  // "type name"
 };
 
+// clang-format off
 std::vector<WrittenStructure> writtenStructures()
 {
 	const std::string v = "kxVector3FloatData ";
@@ -188,6 +191,7 @@ std::vector<WrittenStructure> writtenStructures()
 		  "int m_useOffsetForConstraintFrame"}},
 	};
 }
+// clang-format on
 
 TEST(kxSerializerCatalogue, WrittenRecordsMatchTheirEntries)
 {
@@ -220,6 +224,7 @@ TEST(kxSerializerCatalogue, HostMemberOffsetsFollowTheCatalogue)
 		const char* record;
 		const char* member;
 		size_t offset;
+	// clang-format off
 	} members[] = {
 		KX_FIELD(kxCollisionShapeData, m_shapeType), KX_FIELD(kxCollisionShapeData, m_padding),
 		KX_FIELD(kxConvexInternalShapeData, m_localScaling),
@@ -272,6 +277,7 @@ TEST(kxSerializerCatalogue, HostMemberOffsetsFollowTheCatalogue)
 		KX_FIELD(kxGeneric6DofConstraintData, m_useLinearReferenceFrameA),
 		KX_FIELD(kxGeneric6DofConstraintData, m_useOffsetForConstraintFrame),
 	};
+	// clang-format on
 
 	kxSnapshotCatalogue catalogue;
 	ASSERT_TRUE(catalogue.parse(kxGetBuiltInCatalogue(), kxGetBuiltInCatalogueLength()));
@@ -387,9 +393,12 @@ TEST(kxSerializer, NamesAreRegisteredAndWrittenOnce)
 {
 	kxDefaultSerializer serializer(kWorldDumpBufferSize);
 	int object = 0;
+	// Named arrays, not literals: a compiler may give equal literals, and a
+	// literal and an equal constant array, one address.
+	static const char box[] = "box";
 	EXPECT_EQ(serializer.findNameForPointer(&object), nullptr);
 	serializer.registerNameForPointer(&object, "first");
-	serializer.registerNameForPointer(&object, "box");
+	serializer.registerNameForPointer(&object, box);
 	EXPECT_STREQ(serializer.findNameForPointer(&object), "box");
 
 	serializer.startSerialization();
@@ -493,9 +502,9 @@ TEST(kxSerializer, OverflowMarksFailureAndStaysInsideTheBuffer)
 
 	const std::string path = testing::TempDir() + "kxSerializerTest_overflow.quokka";
 	std::remove(path.c_str());
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	EXPECT_FALSE(serializer.writeToFile(path.c_str()));
-	const std::string printed = testing::internal::GetCapturedStdout();
+	const std::string printed = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
 	EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
 }
@@ -517,8 +526,8 @@ TEST(kxSerializer, WriteToFileWritesExactlyTheSnapshot)
 	ASSERT_EQ(read, 8372u);
 	EXPECT_EQ(std::memcmp(bytes.data(), serializer.getBufferPointer(), read), 0);
 
-	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	EXPECT_FALSE(serializer.writeToFile("/nonexistent-directory/x.quokka"));
-	EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+	EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/kxDefaultSerializer.h"
 #include "foundation/kxSerializerCatalogue.h"
 #include "foundation/kxSnapshotReader.h"
+#include "support/AssertCapture.h"
 
 namespace
 {
@@ -131,12 +132,17 @@ TEST(kxSnapshotReader, MalformedInputsGiveTheirReason)
 TEST(kxSnapshotReader, ChunkLengthCheckCatchesLayoutDrift)
 {
 	// A record 4 bytes short of its catalogue entry, as a host struct with a
-	// missing field would write it.
+	// missing field would write it. The writer's own check reports it where
+	// assertions are on; the reader catches it in any build.
 	kxDefaultSerializer serializer(1 << 16);
 	serializer.startSerialization();
 	int shape = 0;
 	kxChunk* chunk = serializer.allocate(sizeof(kxConvexInternalShapeData) - 4, 1);
-	serializer.finalizeChunk(chunk, "kxConvexInternalShapeData", KX_SHAPE_CODE, &shape);
+	{
+		AssertCapture capture;
+		serializer.finalizeChunk(chunk, "kxConvexInternalShapeData", KX_SHAPE_CODE, &shape);
+		EXPECT_EQ(capture.failures(), AssertCapture::expected(1));
+	}
 	serializer.finishSerialization();
 	kxSnapshotReader reader;
 	ASSERT_TRUE(reader.parse(serializer.getBufferPointer(), serializer.getCurrentBufferSize())) << reader.getError();

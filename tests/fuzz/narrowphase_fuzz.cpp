@@ -2,10 +2,13 @@
 // sizes and poses, and a motion of each, all drawn from the input. Every
 // narrowphase query that pairs such shapes runs on them: the GJK closest
 // points with the EPA fallback, the GJK-EPA distance and penetration
-// queries, the box-box detector, the sphere-triangle detector and the three
-// convex casts; then the pair goes through a collision world along its
-// motion, so the dispatcher's pair algorithm fills and refreshes a
-// persistent manifold. Whatever they report must be finite and within what
+// queries, the box-box detector, the sphere-triangle and sphere-box or
+// sphere-cylinder detectors, the convex-convex algorithm's query along the
+// motion (each query starting from the axis the last one ended with) and
+// the three convex casts; then the pair goes through a collision world along
+// its motion, so the dispatcher's pair algorithm fills and refreshes a
+// persistent manifold. Now and then a pose entry is not finite: every query
+// must then report nothing. Whatever they report must be finite and within what
 // the geometry allows; none may crash or loop for ever, and removing the
 // objects must release the pair's manifold.
 
@@ -15,15 +18,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
+#include "FuzzSupport.h"
 #include "collision/narrowphase/kxBoxBoxDetector.h"
 #include "collision/shapes/kxBoxShape.h"
 #include "collision/dispatch/kxCollisionDispatcher.h"
 #include "collision/dispatch/kxCollisionObject.h"
 #include "collision/dispatch/kxCollisionWorld.h"
+#include "collision/dispatch/kxConvexConvexAlgorithm.h"
 #include "collision/narrowphase/kxContinuousConvexCollision.h"
 #include "collision/shapes/kxCylinderShape.h"
 #include "collision/shapes/kxCylinderShapeX.h"
@@ -36,6 +40,7 @@
 #include "collision/narrowphase/kxGjkPairDetector.h"
 #include "collision/narrowphase/kxPersistentManifold.h"
 #include "collision/shapes/kxSphereShape.h"
+#include "collision/narrowphase/kxSphereConvexDetector.h"
 #include "collision/narrowphase/kxSphereTriangleDetector.h"
 #include "collision/narrowphase/kxSubsimplexConvexCast.h"
 #include "collision/shapes/kxTriangleShape.h"
@@ -68,28 +73,10 @@ enum ShapeKind
 	NUM_KINDS
 };
 
-bool finite(const kxVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
-
-float draw(FuzzedDataProvider& in, float lo, float hi) { return in.ConsumeFloatingPointInRange<float>(lo, hi); }
-
-kxVector3 drawVector(FuzzedDataProvider& in, float lo, float hi)
-{
-	const float x = draw(in, lo, hi);
-	const float y = draw(in, lo, hi);
-	const float z = draw(in, lo, hi);
-	return kxVector3(x, y, z);
-}
-
-// A rotation from four drawn components; near-zero quaternions mean none.
-kxQuaternion drawRotation(FuzzedDataProvider& in)
-{
-	const float x = draw(in, -1, 1), y = draw(in, -1, 1), z = draw(in, -1, 1), w = draw(in, -1, 1);
-	const float length2 = x * x + y * y + z * z + w * w;
-	if (length2 < 1e-2f)
-		return kxQuaternion(0, 0, 0, 1);
-	const float inv = 1.0f / sqrtf(length2);
-	return kxQuaternion(x * inv, y * inv, z * inv, w * inv);
-}
+using fuzzsupport::draw;
+using fuzzsupport::drawRotation;
+using fuzzsupport::drawVector;
+using fuzzsupport::finite;
 
 kxTransform drawPose(FuzzedDataProvider& in, const kxVector3& around, float reach)
 {
@@ -308,6 +295,94 @@ void runSphereTriangle(const Pair& pair, bool swapped)
 	detector.getClosestPoints(input, result, nullptr, swapped);
 }
 
+kxTransform along(const kxTransform& from, const kxTransform& to, float t);
+
+void runSphereConvex(const Pair& pair, bool swapped)
+{
+	const kxSphereShape* sphere = static_cast<const kxSphereShape*>(swapped ? pair.b.get() : pair.a.get());
+	const kxConvexShape* convex = swapped ? pair.a.get() : pair.b.get();
+	kxSphereConvexDetector detector(sphere, convex);
+	kxDiscreteCollisionDetectorInterface::ClosestPointInput input;
+	input.m_transformA = swapped ? pair.poseB : pair.poseA;
+	input.m_transformB = swapped ? pair.poseA : pair.poseB;
+	CheckingResult result(pair, "sphere-convex detector");
+	detector.getClosestPoints(input, result, nullptr, swapped);
+	require(pair, result.m_count <= 1, "sphere-convex detector reported more than one point");
+}
+
+// The convex-convex algorithm's query at points along the motion, keeping
+// its axis from one query to the next. Leaves the pair at its start poses.
+void runPairQueries(Pair& pair)
+{
+	kxVoronoiSimplexSolver simplex;
+	kxGjkEpaPenetrationDepthSolver epa;
+	const kxCollisionAlgorithmConstructionInfo ci;
+	kxConvexConvexAlgorithm algorithm(nullptr, ci, nullptr, nullptr, &simplex, &epa, 0, 0);
+	const kxTransform startA = pair.poseA, startB = pair.poseB;
+	for (int step = 0; step < kWorldPasses; step++)
+	{
+		const float t = float(step) / float(kWorldPasses - 1);
+		pair.poseA = along(startA, pair.toA, t);
+		pair.poseB = along(startB, pair.toB, t);
+		boundingSphere(*pair.a, pair.poseA, pair.centerA, pair.radiusA);
+		boundingSphere(*pair.b, pair.poseB, pair.centerB, pair.radiusB);
+		kxDiscreteCollisionDetectorInterface::ClosestPointInput input;
+		input.m_transformA = pair.poseA;
+		input.m_transformB = pair.poseB;
+		CheckingResult result(pair, "convex-convex query");
+		algorithm.closestPoints(pair.a.get(), pair.b.get(), input, result, nullptr);
+		require(pair, result.m_count <= 1, "convex-convex query reported more than one point");
+	}
+	pair.poseA = startA;
+	pair.poseB = startB;
+	boundingSphere(*pair.a, pair.poseA, pair.centerA, pair.radiusA);
+	boundingSphere(*pair.b, pair.poseB, pair.centerB, pair.radiusB);
+}
+
+// Whether the closed-form sphere detector covers the pair, and which way round.
+bool sphereConvexPair(const Pair& pair, bool& swapped)
+{
+	swapped = pair.kindB == KIND_SPHERE && pair.kindA != KIND_SPHERE;
+	const int other = swapped ? pair.kindA : pair.kindB;
+	const int sphere = swapped ? pair.kindB : pair.kindA;
+	return sphere == KIND_SPHERE && other != KIND_SPHERE && other != KIND_TRIANGLE;
+}
+
+// A pose with one entry not finite: nothing may be reported, the GJK-EPA
+// queries fail.
+void runNonFinite(Pair& pair, FuzzedDataProvider& in)
+{
+	const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+							-std::numeric_limits<float>::infinity()};
+	kxTransform& pose = in.ConsumeBool() ? pair.poseA : pair.poseB;
+	const int entry = in.ConsumeIntegralInRange<int>(0, 11);
+	const float value = values[in.ConsumeIntegralInRange<int>(0, 2)];
+	if (entry < 9)
+		pose.getBasis()[entry / 3][entry % 3] = value;
+	else
+		pose.getOrigin()[entry - 9] = value;
+
+	kxVoronoiSimplexSolver simplex;
+	kxGjkEpaPenetrationDepthSolver epa;
+	kxDiscreteCollisionDetectorInterface::ClosestPointInput input;
+	input.m_transformA = pair.poseA;
+	input.m_transformB = pair.poseB;
+	CheckingResult result(pair, "query at a non-finite pose");
+	kxGjkPairDetector detector(pair.a.get(), pair.b.get(), &simplex, &epa);
+	detector.getClosestPoints(input, result, nullptr);
+	const kxCollisionAlgorithmConstructionInfo ci;
+	kxConvexConvexAlgorithm algorithm(nullptr, ci, nullptr, nullptr, &simplex, &epa, 0, 0);
+	algorithm.closestPoints(pair.a.get(), pair.b.get(), input, result, nullptr);
+	require(pair, result.m_count == 0, "a query at a non-finite pose reported a point");
+	kxGjkEpaSolver2::sResults results;
+	require(pair, !kxGjkEpaSolver2::Distance(pair.a.get(), pair.poseA, pair.b.get(), pair.poseB, kxVector3(1, 0, 0), results),
+			"GJK-EPA distance answered at a non-finite pose");
+	require(pair,
+			!kxGjkEpaSolver2::Penetration(pair.a.get(), pair.poseA, pair.b.get(), pair.poseB, kxVector3(1, 0, 0),
+										  results),
+			"GJK-EPA penetration answered at a non-finite pose");
+}
+
 void runCasts(const Pair& pair, float allowedPenetration)
 {
 	kxVoronoiSimplexSolver simplex;
@@ -419,8 +494,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	pair.toB = in.ConsumeBool() ? pair.poseB : drawPose(in, pair.poseB.getOrigin(), kMaxMotion);
 	const float allowedPenetration = draw(in, 0, 0.1f);
 
+	if (in.ConsumeProbability<float>() < 0.05f)
+	{
+		runNonFinite(pair, in);
+		return 0;
+	}
+
 	runClosestPoints(pair);
 	runGjkEpa(pair, guess);
+	bool swapped;
+	if (sphereConvexPair(pair, swapped))
+		runSphereConvex(pair, swapped);
+	runPairQueries(pair);
 	if (pair.kindA == KIND_BOX && pair.kindB == KIND_BOX)
 		runBoxBox(pair);
 	if (pair.kindA == KIND_SPHERE && pair.kindB == KIND_TRIANGLE)

@@ -33,6 +33,9 @@ protected:
 		// the camera is in place before the first frame.
 		app.reshape(kWindowWidth, kWindowHeight);
 		addGround(app);
+		// No profile text: its figures change from frame to frame, and in a
+		// small window its lines wrap over most of the view.
+		app.keyboardCallback('h', 0, 0);
 	}
 
 	void render()
@@ -70,7 +73,6 @@ TEST_F(ShadowTest, BodyOverTheGroundDarkensTheGroundAlongTheLight)
 
 TEST_F(ShadowTest, GroundAloneCastsNoShadowOnItself)
 {
-	app.keyboardCallback('h', 0, 0);  // no profile text: its figures change from frame to frame
 	render();
 	const std::vector<unsigned char> plain = readFrame();
 	app.keyboardCallback('g', 0, 0);

@@ -354,19 +354,31 @@ std::unique_ptr<kxHfFluid> makeFluid(kxScalar cellWidth, int width, int length, 
 }
 }  // namespace
 
-TEST_F(ShapeDrawerTest, FluidSurfaceSendsTwoTrianglesPerWetCell)
+TEST_F(ShapeDrawerTest, FluidSurfaceSendsTwoTrianglesPerWetCellVisibleFromBothSides)
 {
 	HfFluidDemo_GL_ShapeDrawer drawer;
 	const std::unique_ptr<kxHfFluid> wet = makeFluid(1, 3, 3, true);
 	const kxCollisionShape& shape = *wet->getCollisionShape();
 
-	// One wet cell: two triangles, each in both windings (12 vertices).
-	const std::vector<FeedbackPrimitive> solid = feedback(drawer, shape, at(kxVector3(0, 0, 0)));
-	EXPECT_EQ(countKind(solid, GL_POLYGON_TOKEN), 4);
-	int vertices = 0;
-	for (const FeedbackPrimitive& p : solid)
-		vertices += int(p.window.size());
-	EXPECT_EQ(vertices, 12);
+	// One wet cell: two triangles, each sent once (6 vertices), also while
+	// back faces are culled, seen from above and from below; culling is as
+	// it was afterwards.
+	glEnable(GL_CULL_FACE);
+	for (const kxScalar tilt : {90.0f, -90.0f})
+	{
+		SCOPED_TRACE(tilt);
+		glPushMatrix();
+		glRotatef(tilt, 1, 0, 0);
+		const std::vector<FeedbackPrimitive> solid = feedback(drawer, shape, at(kxVector3(0, 0, 0)));
+		glPopMatrix();
+		EXPECT_EQ(countKind(solid, GL_POLYGON_TOKEN), 2);
+		int vertices = 0;
+		for (const FeedbackPrimitive& p : solid)
+			vertices += int(p.window.size());
+		EXPECT_EQ(vertices, 6);
+		EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+	}
+	glDisable(GL_CULL_FACE);
 
 	// Wireframe: three coloured edges per triangle.
 	const std::vector<FeedbackPrimitive> wire =
@@ -404,4 +416,82 @@ TEST_F(ShapeDrawerTest, FluidSurfaceAppearsWhereItsTransformPutsIt)
 	draw(drawer, *dry->getCollisionShape(), at(origin));
 	EXPECT_EQ(readPixelAt(origin + kxVector3(2.5f, surface, 2.5f)), kBackground);
 	EXPECT_EQ(readPixelAt(origin + kxVector3(2.5f, 0, 2.5f)), kBackground);
+}
+
+namespace
+{
+// The corners of the shadow-volume quads a drawer sends for a shape, in
+// window coordinates.
+std::vector<kxVector3> shadowCorners(GL_ShapeDrawer& drawer, const kxCollisionShape& shape)
+{
+	Matrix m(at(kxVector3(0, 1, 0)));
+	std::vector<kxVector3> corners;
+	for (const FeedbackPrimitive& p : captureFeedback(
+			 [&] { drawBalanced([&] { drawer.drawShadow(m.m, kxVector3(0.5f, -3, 0.2f), &shape, kWideMin, kWideMax); }); }))
+		corners.insert(corners.end(), p.window.begin(), p.window.end());
+	return corners;
+}
+}  // namespace
+
+TEST_F(ShapeDrawerTest, BuoyantBodiesCastTheirShapesShadowInTheWaterLookOnly)
+{
+	kxBoxShape box(kxVector3(1, 0.5f, 0.5f));
+	kxHfFluidBuoyantConvexShape buoyant(&box);
+	HfFluidDemo_GL_ShapeDrawer drawer;
+	const std::vector<kxVector3> plain = shadowCorners(drawer, box);
+	ASSERT_FALSE(plain.empty());
+
+	EXPECT_TRUE(shadowCorners(drawer, buoyant).empty()) << "classic look";
+	drawer.setWaterLook(true);
+	EXPECT_EQ(shadowCorners(drawer, buoyant), plain) << "water look";
+
+	// While the voxels are shown instead, the body is neither drawn nor
+	// casts a shadow.
+	drawer.setBuoyantShapesShown(false);
+	EXPECT_TRUE(shadowCorners(drawer, buoyant).empty());
+	EXPECT_TRUE(feedback(drawer, buoyant, at(kxVector3(0, 0, 0))).empty());
+	EXPECT_FALSE(feedback(drawer, box, at(kxVector3(0, 0, 0))).empty());
+}
+
+TEST_F(ShapeDrawerTest, WaterLookDrawsSandGroundInTheScenePassAndBlueWaterOverIt)
+{
+	// Seen from above: a 10 x 10 pool of 0.5-unit cells, ground 0, depth 1,
+	// lit along the view. The scene pass draws the ground (sand: red over
+	// green over blue, whatever colour the pass asks for), in the darkened
+	// pass at 0.3 of that; the water, drawn afterwards, turns it blue.
+	glRotatef(90, 1, 0, 0);
+	HfFluidDemo_GL_ShapeDrawer drawer;
+	drawer.setWaterLook(true);
+	drawer.setFloorHeight(-1);
+	const std::unique_ptr<kxHfFluid> fluid = makeFluid(0.5f, 10, 10, true);
+	const kxVector3 middle(2.5f, 0, 2.5f);
+
+	draw(drawer, *fluid->getCollisionShape(), at(kxVector3(0, 0, 0)));
+	const Rgb ground = readPixelAt(middle);
+	EXPECT_GT(ground.r, ground.g) << ground;
+	EXPECT_GT(ground.g, ground.b + 20) << ground;
+
+	clear();
+	glDisable(GL_LIGHTING);
+	drawer.setScenePass(2);
+	draw(drawer, *fluid->getCollisionShape(), at(kxVector3(0, 0, 0)));
+	drawer.setScenePass(0);
+	glEnable(GL_LIGHTING);
+	const Rgb darkened = readPixelAt(middle);
+	EXPECT_LT(darkened.brightness(), ground.brightness() / 2) << darkened << " against " << ground;
+
+	clear();
+	draw(drawer, *fluid->getCollisionShape(), at(kxVector3(0, 0, 0)));
+	Matrix m(at(kxVector3(0, 0, 0)));
+	drawBalanced([&] { drawer.drawWater(m.m, *fluid); });
+	const Rgb water = readPixelAt(middle + kxVector3(0, 1, 0));
+	EXPECT_GT(water.b, water.r + 20) << water;
+	EXPECT_GT(water.b, water.g) << water;
+	EXPECT_FALSE(glIsEnabled(GL_BLEND));
+	GLboolean depthWrites = GL_FALSE;
+	glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+	EXPECT_TRUE(depthWrites);
+
+	// Outside the pool nothing is drawn.
+	EXPECT_EQ(readPixelAt(kxVector3(-1, 0, 2.5f)), kBackground);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "collision/shapes/kxBoxShape.h"
 #include "collision/shapes/kxShapeType.h"
@@ -23,10 +24,35 @@ namespace
 class TestDemo : public HfFluidDemo
 {
 public:
+	// A 640 x 480 window for the screen rays; the camera is only ever
+	// computed, never loaded into OpenGL (there is no context).
+	TestDemo()
+	{
+		m_screenWidth = 640;
+		m_screenHeight = 480;
+	}
+	void updateCamera() override
+	{
+		const int width = m_screenWidth;
+		m_screenWidth = 0;
+		HfFluidDemo::updateCamera();
+		m_screenWidth = width;
+	}
+
 	kxCollisionShape* shootBoxShape() const { return m_shootBoxShape; }
 	int numObjects() { return getHfFluidDynamicsWorld()->getNumCollisionObjects(); }
 	void press(unsigned char key) { keyboardCallback(key, 0, 0); }
+
+	// Where the screen ray through pixel (x, y) meets the plane y = height.
+	kxVector3 onPlane(int x, int y, kxScalar height)
+	{
+		const kxVector3 from = getCameraPosition();
+		const kxVector3 to = getRayTo(x, y);
+		return from + (to - from) * ((height - from.y()) / (to.y() - from.y()));
+	}
 };
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool finite(const kxVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
@@ -57,6 +83,8 @@ void runDemo()
 	EXPECT_TRUE(finite(demo->getRayTo(320, 240)));
 	demo->press(']');
 	EXPECT_EQ(current_demo, 0u);
+	// Back at a scene with a distance, the camera looks at the origin again.
+	EXPECT_EQ(demo->getCameraTargetPosition(), kxVector3(0, 0, 0));
 
 	// The views toggle between 0 and 1 and survive scene changes.
 	demo->press('.');
@@ -93,6 +121,26 @@ void runDemo()
 	EXPECT_FLOAT_EQ(halfExtents.z(), 0.2f);
 	EXPECT_EQ(demo->numObjects(), 4);  // ground, fluid, bowl box, the shot
 
+	// The status line: scene, run state, shot speed, coupling, fluid scheme,
+	// look; 'k', 'j' and 'e' switch the last three and back.
+	EXPECT_TRUE(contains(demo->getStatusText(), "1 Bowl | ")) << demo->getStatusText();
+	EXPECT_TRUE(contains(demo->getStatusText(), " | running | shot 40 | coupling off | advective | classic"))
+		<< demo->getStatusText();
+	demo->press('k');
+	EXPECT_TRUE(demo->getHfFluidDynamicsWorld()->getBodyCoupling());
+	demo->press('j');
+	EXPECT_EQ(demo->getHfFluidDynamicsWorld()->getHfFluids()[0]->getScheme(), kxHfFluid::Scheme::Conservative);
+	EXPECT_TRUE(contains(demo->getStatusText(), " | coupling on | conservative | ")) << demo->getStatusText();
+	demo->press('k');
+	demo->press('j');
+	EXPECT_FALSE(demo->getHfFluidDynamicsWorld()->getBodyCoupling());
+	EXPECT_EQ(demo->getHfFluidDynamicsWorld()->getHfFluids()[0]->getScheme(), kxHfFluid::Scheme::Advective);
+	demo->press('e');
+	EXPECT_EQ(demo->getLook(), HfFluidDemo::LOOK_WATER);
+	EXPECT_TRUE(contains(demo->getStatusText(), " | water")) << demo->getStatusText();
+	demo->press('e');
+	EXPECT_EQ(demo->getLook(), HfFluidDemo::LOOK_CLASSIC);
+
 	// Twelve ']' come back to the same scene; the shot is gone with the first.
 	for (int k = 0; k < kHfFluidNumScenes; k++)
 		demo->press(']');
@@ -111,6 +159,41 @@ TEST(HfFluidDemoTest, KeysCamerasShotsAndTearDown)
 	const int outstanding = gNumAlignedAllocs - gNumAlignedFree;
 	runDemo();
 	EXPECT_EQ(gNumAlignedAllocs - gNumAlignedFree, outstanding);
+}
+
+TEST(HfFluidDemoTest, SceneElevenLooksOutOverItsPoolFromTheTarget)
+{
+	// The camera table gives scene 11 distance 0: the eye is on the target,
+	// which the demo puts at the look-out point over the pool (75 x 50 nodes
+	// of 1 unit from (-50, -5, -50), water surface at y = 0): above the
+	// middle of the near edge (seen along +z, azimuth 0), half the pool's
+	// length along z (49 / 2) high and as far back from the edge.
+	current_demo = 11;
+	TestDemo* demo = new TestDemo;
+	demo->initPhysics();
+	EXPECT_EQ(demo->getCameraDistance(), 0);
+	EXPECT_EQ(demo->getAzimuth(), 0);
+	EXPECT_EQ(demo->getElevation(), 0);
+	const kxVector3 target = demo->getCameraTargetPosition();
+	EXPECT_NEAR(target.x(), -13, 1e-4f);
+	EXPECT_NEAR(target.y(), 12.25f, 1e-4f);
+	EXPECT_NEAR(target.z(), -62.25f, 1e-4f);
+
+	// The first view shows the pool: rays through the lower middle of the
+	// window and through both lower quarters meet the water inside the
+	// pool's wet cells (x from -49 to 24, z from -49 to -1).
+	const int pixels[][2] = {{320, 300}, {160, 440}, {480, 440}};
+	for (const auto& pixel : pixels)
+	{
+		const kxVector3 hit = demo->onPlane(pixel[0], pixel[1], 0);
+		SCOPED_TRACE(::testing::Message() << "pixel " << pixel[0] << ", " << pixel[1]);
+		EXPECT_GT(hit.x(), -49);
+		EXPECT_LT(hit.x(), 24);
+		EXPECT_GT(hit.z(), -49);
+		EXPECT_LT(hit.z(), -1);
+	}
+	delete demo;
+	current_demo = 0;
 }
 
 TEST(HfFluidDemoTest, RunsTheSamePhysicsAsTheHeadlessHost)

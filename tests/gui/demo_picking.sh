@@ -18,7 +18,7 @@ out=$2
 . "$(dirname "$0")/xvfb_session.sh"
 session_require_tools
 
-session_start "$demo"
+session_start "$demo" --unpaced
 wait_for_log '^volume = ' 1 20
 key i h  # idle, and no profile text over the scene
 sleep 0.5
@@ -59,13 +59,19 @@ echo "shot: $colours colours in the sky corner"
 
 # 3. Drag the one plain box of the last scene (bodies of the other scenes
 #    float: rays pass through buoyant shapes). Run the scene until the
-#    box lies asleep on the ground beside the pool, look at it from above
-#    on the far side (zoom out, raise, turn half round), and go idle again.
+#    box lies asleep on the ground beside the pool (400 frames), then look
+#    at it from behind: the scene's camera sits on its target, the look-out
+#    point over the near edge of the pool; 212 'x' move the eye 84.8 back
+#    from it, two 'b' lower it by 10 degrees and 38 'r' turn it round by
+#    190 degrees, to the far side of the box, looking back across it at the
+#    pool. Then go idle again.
 key i bracketleft
-sleep 5
-for _ in $(seq 25); do key x; done
-for _ in $(seq 9); do key f; done
-for _ in $(seq 36); do key r; done
+wait_for_log '^volume = ' $(($(log_count '^volume = ') + 400)) 60
+camera_keys=()
+for _ in $(seq 212); do camera_keys+=(x); done
+camera_keys+=(b b)
+for _ in $(seq 38); do camera_keys+=(r); done
+xdotool key --delay 2 "${camera_keys[@]}"
 key i
 sleep 0.5
 

@@ -27,14 +27,6 @@ min_changed=3072
 volume_lines() { log_count '^volume = '; }
 # Waits until the demo has run n more frames (one volume line each).
 wait_frames() { wait_for_log '^volume = ' $(($(volume_lines) + $1)) 30; }
-scene_resets() { log_count '^current_demo = '; }
-# Sends a key that resets the scene and waits for the reset's line.
-reset_key() {
-	local resets
-	resets=$(scene_resets)
-	key "$1"
-	wait_for_log '^current_demo = ' $((resets + 1)) 20
-}
 # A key while idle (no stepping): the picture changes only because of it.
 idle_capture() {
 	sleep 0.4
@@ -42,17 +34,17 @@ idle_capture() {
 }
 same() {
 	local d
-	d=$(pixels_differing "$1" "$2")
+	d=$(pixels_differing "$1" "$2" "$scene_area")
 	[ "$d" = 0 ] || fail "$3 ($d pixels differ between $(basename "$1") and $(basename "$2"))"
 }
 different() {
 	local d
-	d=$(pixels_differing "$1" "$2")
+	d=$(pixels_differing "$1" "$2" "$scene_area")
 	[ "$d" -ge "$min_changed" ] || fail "$3 (only $d pixels differ between $(basename "$1") and $(basename "$2"))"
 }
 
 rm -f "$out/testFile.quokka"
-session_start "$demo"
+session_start "$demo" --unpaced
 
 # Start-up: scene 0, its 100 x 100 fluid's buffer report, stepping.
 wait_for_log '^volume = ' 1 30
@@ -64,11 +56,12 @@ done
 grep -q '^volume = 3125.000000 volume delta = ' "$out/demo.log" || fail "no volume line of scene 0's fluid"
 
 # Without the profile overlay (its figures change from frame to frame) the
-# picture of a paused demo is the same in every frame.
+# picture of a paused demo is the same in every frame; pictures are compared
+# above the status line, whose figures change whenever the demo runs.
 key h
 # Paused, then reset: scene 0 as it starts.
 key i
-reset_key space
+scene_key space
 idle_capture start
 idle_capture start-again
 same "$out/01-start.png" "$out/02-start-again.png" "the picture of the paused demo changes by itself"
@@ -86,7 +79,7 @@ wait_frames 40
 key i
 idle_capture fallen
 different "$out/01-start.png" "$last_shot" "the scene did not move while running"
-reset_key space
+scene_key space
 idle_capture reset
 same "$out/01-start.png" "$last_shot" "space did not reset the scene to its start"
 key i
@@ -97,7 +90,7 @@ wait_frames 30
 capture scene-0
 scene_shots+=("$last_shot")
 for scene in $(seq 1 $((num_scenes - 1))) 0; do
-	reset_key bracketright
+	scene_key bracketright
 	tail_line=$(grep '^current_demo = ' "$out/demo.log" | tail -n 1)
 	[ "$tail_line" = "current_demo = $scene" ] || fail "']' gave '$tail_line', expected scene $scene"
 	[ "$scene" = 0 ] && break
@@ -132,9 +125,9 @@ for ((a = 0; a < num_scenes; a++)); do
 done
 
 # '[' from scene 0 goes to scene 11; ']' back to 0.
-reset_key bracketleft
+scene_key bracketleft
 [ "$(grep '^current_demo = ' "$out/demo.log" | tail -n 1)" = "current_demo = 11" ] || fail "'[' in scene 0 did not give scene 11"
-reset_key bracketright
+scene_key bracketright
 
 # The snapshot of scene 0: the ground and the ten spheres.
 wait_frames 5

@@ -32,7 +32,17 @@ xvfb_start() {
 		done
 		if grep -q '^[0-9][0-9]*$' "$dir/display"; then
 			export DISPLAY=":$(cat "$dir/display")"
-			return 0
+			# A server that lost a race for its display number can report it
+			# and give up right after: it must still be there and answer.
+			sleep 0.1
+			if kill -0 "$xvfb_pid" 2>/dev/null && { ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1; }; then
+				return 0
+			fi
+			echo "Xvfb on $DISPLAY went away after starting (attempt $attempt):"
+			cat "$dir/xvfb.log"
+			xvfb_stop
+			sleep 0.5
+			continue
 		fi
 		echo "Xvfb reported no display (attempt $attempt):"
 		cat "$dir/xvfb.log"

@@ -4,6 +4,8 @@
 #   soak.sh RUNNER cycle K    from scene K through all twelve scenes twice,
 #                             KX_SOAK_FRAMES / 10 frames per visit, a scene
 #                             reset at every change
+#   soak.sh RUNNER coupled K  scene K for KX_SOAK_FRAMES frames with the
+#                             bodies coupled to the fluid
 # Fails when the runner does (a non-finite value, unreleased blocks or
 # manifolds at exit, a sanitizer report) and shows the end of its output.
 set -euo pipefail
@@ -12,6 +14,7 @@ frames=${KX_SOAK_FRAMES:-600}
 case "$mode" in
   scene) args=(--scene "$scene" --frames "$frames") ;;
   cycle) args=(--scene "$scene" --frames $(( frames / 10 )) --cycle 2) ;;
+  coupled) args=(--scene "$scene" --frames "$frames" --coupling) ;;
   *) echo "soak.sh: unknown mode '$mode'" >&2; exit 2 ;;
 esac
 

@@ -212,6 +212,7 @@ TEST(kxAxisSweep3, QueriesWithoutAcceleratorWalkEveryProxyOnce)
 {
 	kxAxisSweep3 sweep(kxVector3(-100, -100, -100), kxVector3(100, 100, 100), 16, nullptr, true);
 	std::vector<kxBroadphaseProxy*> proxies;
+	proxies.reserve(6);
 	for (int i = 0; i < 6; i++)
 		proxies.push_back(addBox(sweep, kxVector3(10.f * i, 0, 0), kxVector3(10.f * i + 5, 5, 5)));
 
@@ -289,8 +290,9 @@ TEST(kxAxisSweep3, AcceleratedQueriesFindWhatTheBoxesTouch)
 namespace
 {
 // Drives identical random scenes through a sweep with the hashed cache and
-// one with the sorted (deferred) cache, and checks both against the
-// all-pairs overlap of the quantised boxes after every step.
+// one with the sorted (deferred) cache, validates both caches after every
+// change and checks them against the all-pairs overlap of the quantised
+// boxes after every step.
 template <typename Sweep, typename IndexType>
 void crossCheckAgainstBruteForce(uint32_t seed)
 {
@@ -307,6 +309,9 @@ void crossCheckAgainstBruteForce(uint32_t seed)
 		kxBroadphaseProxy* s;
 	};
 	std::vector<Item> items;
+	auto validCaches = [&]() {
+		return hashed.getOverlappingPairCache()->validate() && sorted.getOverlappingPairCache()->validate();
+	};
 	auto randomBox = [&](kxVector3& mi, kxVector3& mx) {
 		// Some boxes poke out of the world box to exercise clamping.
 		mi = kxVector3(random.uniform(-65, 60), random.uniform(-65, 60), random.uniform(-65, 60));
@@ -317,6 +322,7 @@ void crossCheckAgainstBruteForce(uint32_t seed)
 		randomBox(mi, mx);
 		Item item{addBox(hashed, mi, mx, &dispatcher), addBox(sorted, mi, mx, &dispatcher)};
 		ASSERT_EQ(item.h->m_uniqueId, item.s->m_uniqueId);
+		ASSERT_TRUE(validCaches());
 		items.push_back(item);
 	};
 	for (int i = 0; i < 120; i++)
@@ -343,6 +349,7 @@ void crossCheckAgainstBruteForce(uint32_t seed)
 				continue;
 			hashed.setAabb(items[i].h, mi, mx, &dispatcher);
 			sorted.setAabb(items[i].s, mi, mx, &dispatcher);
+			ASSERT_TRUE(validCaches()) << "step " << step;
 		}
 		if (random.below(4) == 0)
 		{
@@ -351,10 +358,12 @@ void crossCheckAgainstBruteForce(uint32_t seed)
 			sorted.destroyProxy(items[victim].s, &dispatcher);
 			items[victim] = items.back();
 			items.pop_back();
+			ASSERT_TRUE(validCaches()) << "step " << step;
 			add();
 		}
 		hashed.calculateOverlappingPairs(&dispatcher);
 		sorted.calculateOverlappingPairs(&dispatcher);
+		ASSERT_TRUE(validCaches()) << "step " << step;
 
 		IdPairs expected;
 		for (size_t i = 0; i < items.size(); i++)
@@ -392,10 +401,9 @@ void crossCheckAgainstBruteForce(uint32_t seed)
 
 TEST(kxAxisSweep3, HashedAndSortedCachesAgreeWithBruteForceOverRandomMoves)
 {
-	const bool previous = gDbvtCheckInvariants;
-	gDbvtCheckInvariants = true;  // the accelerator validates itself all along
+	// Where assertions are checked, the ray accelerator validates its trees
+	// after every change.
 	crossCheckAgainstBruteForce<kxAxisSweep3, unsigned short>(12345);
-	gDbvtCheckInvariants = previous;
 }
 
 TEST(kx32BitAxisSweep3, HashedAndSortedCachesAgreeWithBruteForceOverRandomMoves)

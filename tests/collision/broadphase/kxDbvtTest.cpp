@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "collision/broadphase/kxDbvtBroadphase.h"
 #include "collision/broadphase/kxSortedOverlappingPairCache.h"
 #include "collision/BroadphaseTestSupport.h"
+#include "support/AssertCapture.h"
 
 namespace
 {
@@ -87,7 +89,7 @@ TEST(kxDbvt, TwoLeavesMakeARootOfFirstAndSecondAndRemovalLeavesTheOther)
 		EXPECT_EQ(tree.m_root, kept);
 		EXPECT_EQ(kept->m_parent, nullptr);
 		EXPECT_EQ(tree.m_leafCount, 1);
-		EXPECT_TRUE(tree.checkInvariants());
+		EXPECT_TRUE(tree.validate());
 	}
 }
 
@@ -113,7 +115,7 @@ TEST(kxDbvt, UpdateInsideTheEnlargedVolumeDoesNothing)
 	EXPECT_FALSE(tree.update(leaf, box(1.2f, -0.2f, 0, 2.2f, 0.8f, 1), 0.05f));
 	EXPECT_FALSE(tree.update(leaf, box(1.2f, -0.2f, 0, 2.2f, 0.8f, 1), kxVector3(0.5f, 0, 0)));
 	EXPECT_FALSE(kxDbvtAabbMm::notEqual(before, leaf->m_volume));
-	EXPECT_TRUE(tree.checkInvariants());
+	EXPECT_TRUE(tree.validate());
 }
 
 TEST(kxDbvt, RayReportsCrossedLeavesButNotGrazedOnes)
@@ -207,7 +209,7 @@ TEST(kxDbvt, RandomEditsKeepInvariantsAndQueriesMatchBruteForce)
 		}
 		if (op % 100 == 0)
 			tree.optimizeIncremental(1 + random.below(8));
-		ASSERT_TRUE(tree.checkInvariants()) << "after operation " << op;
+		ASSERT_TRUE(tree.validate()) << "after operation " << op;
 	}
 	ASSERT_EQ(tree.m_leafCount, int(leaves.size()));
 	EXPECT_EQ(kxDbvt::countLeaves(tree.m_root), tree.m_leafCount);
@@ -266,19 +268,19 @@ TEST(kxDbvt, RebuildsAndCloneKeepTheLeaves)
 	ASSERT_EQ(all.size(), 400u);
 
 	tree.optimizeTopDown(16);
-	EXPECT_TRUE(tree.checkInvariants());
+	EXPECT_TRUE(tree.validate());
 	EXPECT_EQ(leafData(tree), all);
 	EXPECT_LT(kxDbvt::maxdepth(tree.m_root), 40);
 	tree.optimizeBottomUp();
-	EXPECT_TRUE(tree.checkInvariants());
+	EXPECT_TRUE(tree.validate());
 	EXPECT_EQ(leafData(tree), all);
 	tree.optimizeIncremental(-1);
-	EXPECT_TRUE(tree.checkInvariants());
+	EXPECT_TRUE(tree.validate());
 	EXPECT_EQ(leafData(tree), all);
 
 	kxDbvt copy;
 	tree.clone(copy);
-	EXPECT_TRUE(copy.checkInvariants());
+	EXPECT_TRUE(copy.validate());
 	EXPECT_EQ(leafData(copy), all);
 	EXPECT_EQ(kxDbvt::maxdepth(copy.m_root), kxDbvt::maxdepth(tree.m_root));
 
@@ -314,7 +316,86 @@ TEST(kxDbvt, RebuildsAndCloneKeepTheLeaves)
 	tree.clear();
 	EXPECT_EQ(tree.m_root, nullptr);
 	EXPECT_EQ(tree.m_leafCount, 0);
-	EXPECT_TRUE(tree.checkInvariants());
+	EXPECT_TRUE(tree.validate());
+}
+
+TEST(kxDbvt, ValidatorCatchesEachBrokenInvariant)
+{
+	// Each case breaks one invariant of a valid tree and hands back the
+	// repair, so that the tree can still be released.
+	struct Case
+	{
+		const char* what;
+		std::function<std::function<void()>(kxDbvt&, kxDbvtNode* deepLeaf)> breakIt;
+	};
+	const Case cases[] = {
+		{"leaf whose parent link points at the root",
+		 [](kxDbvt& tree, kxDbvtNode* leaf) {
+			 kxDbvtNode* parent = leaf->m_parent;
+			 leaf->m_parent = tree.m_root;
+			 return std::function<void()>([=] { leaf->m_parent = parent; });
+		 }},
+		{"leaf box sticking out of its parent's",
+		 [](kxDbvt&, kxDbvtNode* leaf) {
+			 leaf->m_volume.m_max[1] += 10;
+			 return std::function<void()>([=] { leaf->m_volume.m_max[1] -= 10; });
+		 }},
+		{"leaf count one too high",
+		 [](kxDbvt& tree, kxDbvtNode*) {
+			 tree.m_leafCount++;
+			 return std::function<void()>([&tree] { tree.m_leafCount--; });
+		 }},
+		{"root with a parent",
+		 [](kxDbvt& tree, kxDbvtNode* leaf) {
+			 tree.m_root->m_parent = leaf;
+			 return std::function<void()>([&tree] { tree.m_root->m_parent = nullptr; });
+		 }},
+		{"internal node missing a child",
+		 [](kxDbvt&, kxDbvtNode* leaf) {
+			 kxDbvtNode* parent = leaf->m_parent;
+			 kxDbvtNode* child = parent->m_children[0];
+			 parent->m_children[0] = nullptr;
+			 return std::function<void()>([=] { parent->m_children[0] = child; });
+		 }},
+	};
+	for (const Case& c : cases)
+	{
+		kxDbvt tree;
+		std::vector<kxDbvtNode*> leaves;
+		leaves.reserve(8);
+		for (int i = 0; i < 8; i++)
+			leaves.push_back(tree.insert(box(2.f * i, 0, 0, 2.f * i + 1, 1, 1), tag(i)));
+		kxDbvtNode* deepLeaf = *std::find_if(leaves.begin(), leaves.end(),
+											 [&](const kxDbvtNode* n) { return n->m_parent != tree.m_root; });
+		ASSERT_TRUE(tree.validate());
+		const std::function<void()> repair = c.breakIt(tree, deepLeaf);
+		EXPECT_FALSE(tree.validate()) << c.what;
+		repair();
+		EXPECT_TRUE(tree.validate()) << c.what;
+	}
+}
+
+TEST(kxDbvtBroadphase, BrokenTreeIsReportedOnTheNextChange)
+{
+	kxDbvtBroadphase bp;
+	kxBroadphaseProxy* a = bp.createProxy(kxVector3(0, 0, 0), kxVector3(1, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
+	kxDbvt& fixed = bp.m_sets[kxDbvtBroadphase::FIXED_SET];
+	fixed.m_leafCount++;  // the empty fixed tree now claims a leaf
+	EXPECT_FALSE(bp.validate());
+	{
+		// A move inside the leaf's margin changes no tree, yet the broadphase
+		// checks itself after it where assertions are on.
+		AssertCapture capture;
+		bp.setAabb(a, kxVector3(0, 0, 0), kxVector3(1, 1, 1), nullptr);
+		EXPECT_EQ(capture.failures(), AssertCapture::expected(1));
+		if (capture.failures())
+		{
+			EXPECT_EQ(capture.lastCondition(), "validate()");
+		}
+	}
+	fixed.m_leafCount--;
+	EXPECT_TRUE(bp.validate());
+	bp.destroyProxy(a, nullptr);
 }
 
 TEST(kxDbvtBroadphase, UntouchedProxiesMigrateToTheFixedSetAndBack)
@@ -328,7 +409,7 @@ TEST(kxDbvtBroadphase, UntouchedProxiesMigrateToTheFixedSetAndBack)
 	bp.calculateOverlappingPairs(nullptr);
 	EXPECT_EQ(bp.m_sets[kxDbvtBroadphase::FIXED_SET].m_leafCount, 2);
 	EXPECT_EQ(static_cast<kxDbvtProxy*>(a)->m_stage, int(kxDbvtBroadphase::STAGECOUNT));
-	EXPECT_TRUE(bp.checkInvariants());
+	EXPECT_TRUE(bp.validate());
 
 	// Moving one brings it back; moving it away lets the clean-up drop the pair.
 	bp.setAabb(b, kxVector3(5, 0, 0), kxVector3(6, 1, 1), nullptr);
@@ -336,7 +417,7 @@ TEST(kxDbvtBroadphase, UntouchedProxiesMigrateToTheFixedSetAndBack)
 	EXPECT_NE(static_cast<kxDbvtProxy*>(b)->m_stage, int(kxDbvtBroadphase::STAGECOUNT));
 	bp.calculateOverlappingPairs(nullptr);
 	EXPECT_EQ(bp.getOverlappingPairCache()->getNumOverlappingPairs(), 0);
-	EXPECT_TRUE(bp.checkInvariants());
+	EXPECT_TRUE(bp.validate());
 
 	kxVector3 mi, mx;
 	bp.getBroadphaseAabb(mi, mx);
@@ -344,13 +425,11 @@ TEST(kxDbvtBroadphase, UntouchedProxiesMigrateToTheFixedSetAndBack)
 	EXPECT_EQ(mx, kxVector3(6, 1, 1));
 	bp.destroyProxy(a, nullptr);
 	bp.destroyProxy(b, nullptr);
-	EXPECT_TRUE(bp.checkInvariants());
+	EXPECT_TRUE(bp.validate());
 }
 
 TEST(kxDbvtBroadphase, RandomScenesFindEveryOverlapWithValidTrees)
 {
-	const bool previous = gDbvtCheckInvariants;
-	gDbvtCheckInvariants = true;
 	for (int deferred = 0; deferred < 2; deferred++)
 	{
 		kxSortedOverlappingPairCache sortedCache;
@@ -362,6 +441,7 @@ TEST(kxDbvtBroadphase, RandomScenesFindEveryOverlapWithValidTrees)
 		auto add = [&]() {
 			const kxDbvtVolume v = randomBox(random, 40, 6);
 			proxies.push_back(bp.createProxy(v.m_min, v.m_max, SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr));
+			EXPECT_TRUE(bp.validate() && bp.getOverlappingPairCache()->validate());
 		};
 		for (int i = 0; i < 150; i++)
 			add();
@@ -374,11 +454,13 @@ TEST(kxDbvtBroadphase, RandomScenesFindEveryOverlapWithValidTrees)
 				{
 					const kxVector3 d(random.uniform(-0.5f, 0.5f), random.uniform(-0.5f, 0.5f), 0);
 					bp.setAabb(proxy, proxy->m_aabbMin + d, proxy->m_aabbMax + d, nullptr);
+					ASSERT_TRUE(bp.validate() && bp.getOverlappingPairCache()->validate());
 				}
 				else if (r < 12)
 				{
 					const kxDbvtVolume v = randomBox(random, 40, 6);
 					bp.setAabb(proxy, v.m_min, v.m_max, nullptr);
+					ASSERT_TRUE(bp.validate() && bp.getOverlappingPairCache()->validate());
 				}
 			}
 			if (random.below(3) == 0)
@@ -387,9 +469,11 @@ TEST(kxDbvtBroadphase, RandomScenesFindEveryOverlapWithValidTrees)
 				bp.destroyProxy(proxies[victim], nullptr);
 				proxies[victim] = proxies.back();
 				proxies.pop_back();
+				ASSERT_TRUE(bp.validate() && bp.getOverlappingPairCache()->validate());
 				add();
 			}
 			bp.calculateOverlappingPairs(nullptr);
+			ASSERT_TRUE(bp.validate() && bp.getOverlappingPairCache()->validate());
 
 			std::set<std::pair<int, int>> present;
 			const kxOverlappingPairCache* cache = bp.getOverlappingPairCache();
@@ -413,5 +497,4 @@ TEST(kxDbvtBroadphase, RandomScenesFindEveryOverlapWithValidTrees)
 			bp.destroyProxy(proxy, nullptr);
 		EXPECT_EQ(bp.getOverlappingPairCache()->getNumOverlappingPairs(), 0);
 	}
-	gDbvtCheckInvariants = previous;
 }

@@ -91,6 +91,7 @@ TEST(kxHashedOverlappingPairCache, TableTracksCapacityAndEveryPairStaysFindableT
 			EXPECT_EQ(pair->m_internalInfo, nullptr);
 			added.push_back(std::make_pair(a, b));
 			EXPECT_EQ(cache.getHashTableSize(), cache.getOverlappingPairArray().capacity());
+			ASSERT_TRUE(cache.validate());
 		}
 	// Capacity only doubles from 2.
 	const int capacity = cache.getOverlappingPairArray().capacity();
@@ -124,6 +125,7 @@ TEST(kxHashedOverlappingPairCache, RemovalMovesTheLastPairIntoTheHoleAndFreesThe
 
 	const int removeCountBefore = gRemovePairs;
 	EXPECT_EQ(cache.removeOverlappingPair(p[3], p[2], &dispatcher), &marker);
+	EXPECT_TRUE(cache.validate());
 	EXPECT_EQ(gRemovePairs, removeCountBefore + 1);
 	EXPECT_EQ(dispatcher.m_destroyed, 1);
 	EXPECT_EQ(dispatcher.m_freed, 1);
@@ -174,6 +176,7 @@ TEST(kxHashedOverlappingPairCache, ProcessAllVisitsTheSwappedInPairAndGhostIsTol
 
 	// Removing every pair with proxy 0 must not skip any of them.
 	cache.removeOverlappingPairsContainingProxy(p[0], &dispatcher);
+	EXPECT_TRUE(cache.validate());
 	EXPECT_EQ(ghost.removed, 7);
 	std::set<std::pair<int, int>> expected;
 	for (int i = 2; i < 8; i++)
@@ -203,6 +206,7 @@ TEST(kxHashedOverlappingPairCache, SortReaddsInDescendingIdOrderWithoutAlgorithm
 	cache.addOverlappingPair(p[0], p[3]);
 	cache.getOverlappingPairArray()[0].m_algorithm = dispatcher.newAlgorithm();
 	cache.sortOverlappingPairs(&dispatcher);
+	EXPECT_TRUE(cache.validate());
 	EXPECT_EQ(dispatcher.m_freed, 1);
 	const int expected[4][2] = {{4, 5}, {1, 5}, {1, 2}, {0, 3}};
 	ASSERT_EQ(cache.getNumOverlappingPairs(), 4);
@@ -214,6 +218,63 @@ TEST(kxHashedOverlappingPairCache, SortReaddsInDescendingIdOrderWithoutAlgorithm
 		EXPECT_EQ(pair.m_algorithm, nullptr);
 		EXPECT_EQ(cache.findPair(pair.m_proxy0, pair.m_proxy1), &pair);
 	}
+}
+
+TEST(kxHashedOverlappingPairCache, ValidatorCatchesPairsMovedBehindItsBack)
+{
+	// Pairs (0, 1) ... (0, 7) in a table of 8 buckets; each case edits the
+	// pair array directly, as a stray write would, and leaves the chains as
+	// they were.
+	ProxySet p(9);
+	auto bucket = [](const kxHashedOverlappingPairCache& cache, const kxBroadphasePair& pair) {
+		return kxHashedOverlappingPairCache::getHash(unsigned(pair.m_proxy0->m_uniqueId),
+													 unsigned(pair.m_proxy1->m_uniqueId)) &
+			   unsigned(cache.getHashTableSize() - 1);
+	};
+	struct Case
+	{
+		const char* what;
+		void (*breakIt)(kxBroadphasePairArray& pairs, kxBroadphaseProxy* spare, int otherBucketIndex);
+	};
+	const Case cases[] = {
+		{"two pairs of different buckets swapped: each chain leads into the other bucket",
+		 [](kxBroadphasePairArray& pairs, kxBroadphaseProxy*, int other) { pairs.swap(0, other); }},
+		{"a pair's proxy replaced: the pair sits on the chain of another bucket",
+		 [](kxBroadphasePairArray& pairs, kxBroadphaseProxy* spare, int) { pairs[0].m_proxy1 = spare; }},
+		{"a pair's proxies in the wrong order",
+		 [](kxBroadphasePairArray& pairs, kxBroadphaseProxy*, int) {
+			 kxSwap(pairs[0].m_proxy0, pairs[0].m_proxy1);
+		 }},
+	};
+	for (const Case& c : cases)
+	{
+		kxHashedOverlappingPairCache cache;
+		for (int i = 1; i < 8; i++)
+			cache.addOverlappingPair(p[0], p[i]);
+		ASSERT_EQ(cache.getHashTableSize(), 8);
+		ASSERT_TRUE(cache.validate());
+		kxBroadphasePairArray& pairs = cache.getOverlappingPairArray();
+		int other = 1;
+		while (bucket(cache, pairs[other]) == bucket(cache, pairs[0]))
+			other++;
+		c.breakIt(pairs, p[8], other);
+		EXPECT_FALSE(cache.validate()) << c.what;
+	}
+}
+
+TEST(kxSortedOverlappingPairCache, ValidatorCatchesPairsOutOfOrderOrCleared)
+{
+	ProxySet p(3);
+	kxSortedOverlappingPairCache cache;
+	cache.addOverlappingPair(p[2], p[1]);
+	cache.addOverlappingPair(p[0], p[2]);
+	ASSERT_TRUE(cache.validate());
+	kxBroadphasePair& pair = cache.getOverlappingPairArray()[1];
+	kxSwap(pair.m_proxy0, pair.m_proxy1);
+	EXPECT_FALSE(cache.validate());
+	kxSwap(pair.m_proxy0, pair.m_proxy1);
+	pair.m_proxy1 = nullptr;
+	EXPECT_FALSE(cache.validate());
 }
 
 TEST(kxBroadphasePairSortPredicate, NulledPairsSortToTheEnd)
@@ -241,6 +302,7 @@ TEST(kxSortedOverlappingPairCache, DefersRemovalKeepsDuplicatesAndCountsCleans)
 	cache.addOverlappingPair(p[2], p[1]);
 	cache.addOverlappingPair(p[1], p[2]);
 	EXPECT_EQ(cache.getNumOverlappingPairs(), 2);
+	EXPECT_TRUE(cache.validate());  // duplicates wait for the broadphase's pass
 	EXPECT_EQ(gOverlappingPairs, overlapping + 2);
 	kxBroadphasePair* found = cache.findPair(p[2], p[1]);
 	ASSERT_NE(found, nullptr);

@@ -48,6 +48,7 @@ enum Rule
 };
 
 // The table's rules written out independently of the configuration: first match wins.
+// clang-format off
 Rule ruleOf(int t0, int t1)
 {
 	const bool convex0 = t0 < 20, convex1 = t1 < 20;
@@ -65,6 +66,7 @@ Rule ruleOf(int t0, int t1)
 	if (t1 == 31) return SWAPPED_COMPOUND;
 	return EMPTY;
 }
+// clang-format on
 
 class DispatcherTest : public ::testing::Test
 {

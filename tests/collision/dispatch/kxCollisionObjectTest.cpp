@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "collision/broadphase/kxAxisSweep3.h"
+#include "collision/dispatch/kxCollisionDispatcher.h"
 #include "collision/dispatch/kxCollisionObject.h"
+#include "collision/dispatch/kxCollisionWorld.h"
+#include "collision/dispatch/kxDefaultCollisionConfiguration.h"
+#include "collision/narrowphase/kxPersistentManifold.h"
 #include "collision/shapes/kxSphereShape.h"
 #include "foundation/kxDefaultSerializer.h"
 
@@ -23,44 +28,91 @@ public:
 };
 }  // namespace
 
-TEST(kxCollisionObjectTest, FreshObjectDefaults)
+TEST(kxCollisionObjectTest, FreshObjectsMeetAtOnceAsStaticPartnersOfDefaultMaterial)
 {
-	kxCollisionObject obj;
-	EXPECT_EQ(obj.getCollisionFlags(), int(kxCollisionObject::STATIC_OBJECT));
-	EXPECT_TRUE(obj.isStaticObject());
-	EXPECT_FALSE(obj.mergesSimulationIslands());
-	EXPECT_TRUE(obj.hasContactResponse());
-	EXPECT_EQ(obj.getFriction(), 0.5f);
-	EXPECT_EQ(obj.getRestitution(), 0.0f);
-	EXPECT_EQ(obj.getActivationState(), int(ACTIVE));
-	EXPECT_EQ(obj.getIslandTag(), -1);
-	EXPECT_EQ(obj.getCompanionId(), -1);
-	EXPECT_EQ(obj.getHitFraction(), 1.0f);
-	EXPECT_EQ(obj.getContactProcessingThreshold(), 1e18f);
-	EXPECT_EQ(obj.getCcdMotionThreshold(), 0.0f);
-	EXPECT_EQ(obj.getCcdSweptSphereRadius(), 0.0f);
-	EXPECT_EQ(obj.getDeactivationTime(), 0.0f);
-	EXPECT_EQ(obj.getInternalType(), int(kxCollisionObject::CO_COLLISION_OBJECT));
-	EXPECT_EQ(obj.getAnisotropicFriction(), kxVector3(1, 1, 1));
-	EXPECT_FALSE(obj.hasAnisotropicFriction());
-	EXPECT_FALSE(obj.getCheckCollideWith());
-	EXPECT_EQ(obj.getBroadphaseHandle(), nullptr);
-	EXPECT_EQ(obj.getCollisionShape(), nullptr);
-	EXPECT_EQ(obj.getUserPointer(), nullptr);
+	// Two objects just as constructed (only shape and pose set), overlapping
+	// by 0.5. Awake and without a filter of their own, they are in contact
+	// after one detection pass; being static, they need no response; the
+	// contact's material is that of two fresh objects: friction 0.5 each
+	// (0.25 for the pair) and no restitution.
+	kxDefaultCollisionConfiguration config;
+	kxCollisionDispatcher dispatcher(&config);
+	kxAxisSweep3 broadphase(kxVector3(-100, -100, -100), kxVector3(100, 100, 100), 16);
+	kxSphereShape sphere(1.0f);
+	kxCollisionObject a, b;
+	{
+		kxCollisionWorld world(&dispatcher, &broadphase, &config);
+		kxTransform t = kxTransform::getIdentity();
+		for (kxCollisionObject* obj : {&a, &b})
+		{
+			obj->setCollisionShape(&sphere);
+			obj->setWorldTransform(t);
+			world.addCollisionObject(obj);
+			t.setOrigin(kxVector3(1.5f, 0, 0));
+		}
+		world.performDiscreteCollisionDetection();
 
-	// The interpolation state is defined even for objects that never move,
-	// all four floats of each vector included (snapshots copy them as stored).
-	const kxTransform& interp = obj.getInterpolationWorldTransform();
-	for (int i = 0; i < 3; i++)
+		ASSERT_EQ(dispatcher.getNumManifolds(), 1);
+		const kxPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(0);
+		ASSERT_GE(manifold->getNumContacts(), 1);
+		const kxManifoldPoint& point = manifold->getContactPoint(0);
+		EXPECT_NEAR(point.getDistance(), -0.5f, 1e-3f);
+		EXPECT_EQ(point.m_combinedFriction, 0.25f);
+		EXPECT_EQ(point.m_combinedRestitution, 0.0f);
+		EXPECT_FALSE(dispatcher.needsResponse(&a, &b));
+	}
+}
+
+TEST(kxCollisionObjectTest, SnapshotOfAFreshObjectDependsOnNothingLeftInItsMemory)
+{
+	// Snapshots copy every vector as four floats, so even the parts a fresh
+	// object never uses (its interpolation pose and velocities) must be
+	// defined. Two fresh objects built over memory filled with different
+	// patterns write the same record, and it holds the defaults: static,
+	// awake, in no island, friction 0.5, no restitution, a whole step's hit
+	// fraction, contacts processed at any distance, anisotropic friction
+	// (1, 1, 1) but not applied.
+	kxCollisionObjectFloatData records[2];
+	const unsigned char patterns[2] = {0x00, 0xA5};
+	for (int n = 0; n < 2; n++)
+	{
+		alignas(16) unsigned char memory[sizeof(kxCollisionObject)];
+		std::memset(memory, patterns[n], sizeof(memory));
+		kxCollisionObject* obj = new (memory) kxCollisionObject;
+		kxDefaultSerializer serializer(1 << 16);
+		serializer.startSerialization();
+		obj->serializeSingleObject(&serializer);
+		std::memcpy(&records[n], serializer.getBufferPointer() + 12 + 20, sizeof(records[n]));
+		obj->~kxCollisionObject();
+	}
+	EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(records[0])), 0);
+
+	const kxCollisionObjectFloatData& rec = records[1];
+	for (const kxTransformFloatData* t : {&rec.m_worldTransform, &rec.m_interpolationWorldTransform})
+	{
+		for (int i = 0; i < 3; i++)
+			for (int j = 0; j < 4; j++)
+				EXPECT_EQ(t->m_basis.m_el[i].m_floats[j], (i == j) ? 1.0f : 0.0f) << i << "," << j;
 		for (int j = 0; j < 4; j++)
-			EXPECT_EQ(interp.getBasis()[i][j], (i == j) ? 1.0f : 0.0f) << i << "," << j;
+			EXPECT_EQ(t->m_origin.m_floats[j], 0.0f);
+	}
 	for (int j = 0; j < 4; j++)
 	{
-		EXPECT_EQ(interp.getOrigin()[j], 0.0f);
-		EXPECT_EQ(obj.getInterpolationLinearVelocity()[j], 0.0f);
-		EXPECT_EQ(obj.getInterpolationAngularVelocity()[j], 0.0f);
+		EXPECT_EQ(rec.m_interpolationLinearVelocity.m_floats[j], 0.0f);
+		EXPECT_EQ(rec.m_interpolationAngularVelocity.m_floats[j], 0.0f);
 	}
-	EXPECT_EQ(obj.getWorldTransform().getBasis()[1][1], 1.0f);
+	EXPECT_EQ(rec.m_collisionFlags, int(kxCollisionObject::STATIC_OBJECT));
+	EXPECT_EQ(rec.m_activationState1, int(ACTIVE));
+	EXPECT_EQ(rec.m_islandTag1, -1);
+	EXPECT_EQ(rec.m_companionId, -1);
+	EXPECT_EQ(rec.m_friction, 0.5f);
+	EXPECT_EQ(rec.m_restitution, 0.0f);
+	EXPECT_EQ(rec.m_hitFraction, 1.0f);
+	EXPECT_EQ(rec.m_contactProcessingThreshold, 1e18f);
+	for (int j = 0; j < 3; j++)
+		EXPECT_EQ(rec.m_anisotropicFriction.m_floats[j], 1.0f);
+	EXPECT_EQ(rec.m_hasAnisotropicFriction, 0);
+	EXPECT_EQ(rec.m_internalType, int(kxCollisionObject::CO_COLLISION_OBJECT));
 }
 
 TEST(kxCollisionObjectTest, FlagPredicates)

@@ -773,6 +773,33 @@ TEST_F(WorldTest, SnapshotWritesObjectsThenEachShapeOnce)
 	EXPECT_EQ(children[1].m_childShape, reader.getChunk(7).m_oldPtr);
 }
 
+TEST_F(WorldTest, SnapshotDoesNotRewriteAShapeACompoundWroteAsItsChild)
+{
+	kxSphereShape sphere(0.5f);
+	kxCompoundShape compound;
+	compound.addChildShape(at(1, 0, 0), &sphere);
+	kxCollisionObject a, b;
+	kxCollisionWorld world(&m_dispatcher, &m_broadphase, &m_config);
+	add(world, &a, &compound, at(0, 0, 0));
+	add(world, &b, &sphere, at(5, 0, 0));  // after the compound: its shape is out already
+
+	kxDefaultSerializer serializer(1 << 20);
+	world.serialize(&serializer);
+	kxSnapshotReader reader;
+	ASSERT_TRUE(reader.parse(serializer.getBufferPointer(), serializer.getCurrentBufferSize())) << reader.getError();
+	const int codes[] = {KX_COLLISIONOBJECT_CODE, KX_COLLISIONOBJECT_CODE, KX_SHAPE_CODE, KX_ARRAY_CODE,
+						 KX_SHAPE_CODE};
+	ASSERT_EQ(reader.getNumChunks(), 5);
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ(reader.getChunk(i).m_chunkCode, codes[i]) << i;
+	kxCollisionObjectFloatData record;
+	std::memcpy(&record, reader.getChunkData(1), sizeof record);
+	EXPECT_EQ(record.m_collisionShape, reader.getChunk(4).m_oldPtr);
+	kxCompoundShapeChildData child;
+	std::memcpy(&child, reader.getChunkData(3), sizeof child);
+	EXPECT_EQ(child.m_childShape, reader.getChunk(4).m_oldPtr);
+}
+
 TEST(kxCollisionWorld, TearingDownAWorldReturnsEveryBlock)
 {
 	const int before = gNumAlignedAllocs - gNumAlignedFree;

@@ -1,7 +1,9 @@
 #include "collision/narrowphase/kxGjkEpa2.h"
 #include "collision/narrowphase/kxGjkEpaPenetrationDepthSolver.h"
 #include "collision/narrowphase/kxVoronoiSimplexSolver.h"
+#include "collision/narrowphase/kxConvexPairScale.h"
 #include "collision/shapes/kxBoxShape.h"
+#include "collision/shapes/kxCylinderShape.h"
 #include "collision/shapes/kxSphereShape.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,6 @@ MinkowskiDiff difference(const kxConvexShape& a, const kxTransform& ta, const kx
 	MinkowskiDiff d;
 	d.m_shapes[0] = &a;
 	d.m_shapes[1] = &b;
-	d.m_toshape1 = tb.getBasis().transposeTimes(ta.getBasis());
 	d.m_toshape0 = ta.inverseTimes(tb);
 	d.EnableMargin(margins);
 	return d;
@@ -122,11 +123,27 @@ TEST(kxGjkEpa2, ZeroGuessStartsAlongPlusX)
 	EXPECT_EQ(epa2.m_normal, kxVector3(0, 0, -1));
 }
 
-TEST(kxGjkEpa2, ExhaustedStorageReturnsTheBestFaceSoFar)
+TEST(kxGjkEpa2, LargeSpheresMeetTheAccuracyOfTheirScale)
 {
-	// Large overlapping spheres: the curved difference keeps adding support
-	// vertices until the fixed face store runs out. The closest face found by
-	// then is still within the accuracy of the true depth 0.5.
+	// Spheres of radius 10 overlapping by 0.5: EPA refines the curved
+	// difference to 1e-4 of the pair's scale (8 here).
+	kxSphereShape a(10), b(10);
+	kxGjkEpaSolver2::sResults results;
+	ASSERT_TRUE(kxGjkEpaSolver2::Penetration(&a, at(kxVector3(0, 0, 0)), &b, at(kxVector3(19.5f, 0, 0)),
+											 kxVector3(-19.5f, 0, 0), results));
+	EXPECT_NEAR(results.distance, -0.5f, 8 * EPA_ACCURACY);
+	EXPECT_NEAR(results.normal.x(), -1, 1e-3f);
+}
+
+TEST(kxGjkEpa2, ExhaustedStorageAnswersWithTheLowestSupportDistance)
+{
+	// The same spheres held to the unit-size accuracy, which the fixed stores
+	// (64 vertices, 128 faces) cannot reach on a curved difference of this
+	// size: the expansion ends out of vertices or with a hull it could not
+	// close for want of faces. The closest
+	// face is then still short of the depth by more than the accuracy, so the
+	// answer is the lowest support distance met along a face normal: never
+	// shallower than the true depth 0.5, and close to it.
 	kxSphereShape a(10), b(10);
 	const kxTransform ta = at(kxVector3(0, 0, 0)), tb = at(kxVector3(19.5f, 0, 0));
 	const MinkowskiDiff d = difference(a, ta, b, tb, true);
@@ -134,10 +151,119 @@ TEST(kxGjkEpa2, ExhaustedStorageReturnsTheBestFaceSoFar)
 	ASSERT_EQ(gjk.Evaluate(d, tb.getOrigin() - ta.getOrigin()), GJK::Inside);
 	EPA epa;
 	const EPA::eStatus status = epa.Evaluate(gjk, tb.getOrigin() - ta.getOrigin());
-	EXPECT_NE(status, EPA::AccuracyReached);
-	EXPECT_NE(status, EPA::FallBack);
-	EXPECT_LE(epa.m_nextsv, EPA_MAX_VERTICES);
-	EXPECT_NEAR(epa.m_depth, 0.5f, 1e-4f);
+	EXPECT_TRUE(status == EPA::OutOfVertices || status == EPA::InvalidHull) << status;
+	EXPECT_GE(epa.m_depth, 0.5f - 1e-5f);
+	EXPECT_LT(epa.m_depth, 0.5f + 1e-3f);
 	EXPECT_NEAR(epa.m_normal.x(), 1, 1e-3f);
-	EXPECT_NEAR(epa.m_result.p[0] + epa.m_result.p[1] + epa.m_result.p[2], 1, 1e-5f);
+	ASSERT_EQ(epa.m_result.rank, 1u);
+	EXPECT_EQ(epa.m_result.p[0], 1);
+}
+
+namespace
+{
+// A unit-scale box and a tilted cylinder overlapping it by about a quarter,
+// and EPA run from scratch on them (the GJK record holds the start).
+struct OverlapCase
+{
+	kxBoxShape box{kxVector3(0.7f, 0.5f, 0.9f)};
+	kxCylinderShape cylinder{kxVector3(0.6f, 0.8f, 0.6f)};
+	kxTransform ta = at(kxVector3(1, 2, 3), kxQuaternion(kxVector3(1, 2, 3).normalized(), 0.7f));
+
+	MinkowskiDiff differenceAt(const kxTransform& tb) const
+	{
+		MinkowskiDiff d = difference(box, ta, cylinder, tb, true);
+		d.m_scale = kxConvexPairScale(&box, &cylinder);
+		return d;
+	}
+	kxTransform poseB(float turn) const
+	{
+		return at(kxVector3(1.5f, 2.4f, 3.1f), kxQuaternion(kxVector3(-1, 2, 1).normalized(), 1.3f + turn));
+	}
+	// The hull a run from scratch ends with at the unturned pose.
+	sHullMemory rememberedHull() const
+	{
+		const MinkowskiDiff d = differenceAt(poseB(0));
+		GJK gjk;
+		EXPECT_EQ(gjk.Evaluate(d, kxVector3(1, 0, 0)), GJK::Inside);
+		EPA epa;
+		EXPECT_EQ(epa.Evaluate(gjk, kxVector3(1, 0, 0)), EPA::AccuracyReached);
+		sHullMemory memory;
+		epa.remember(gjk, memory);
+		return memory;
+	}
+};
+}  // namespace
+
+TEST(kxGjkEpa2, RememberedHullAnswersAsARunFromScratchOrNotAtAll)
+{
+	// The hull of a finished run, rebuilt from supports along its own
+	// directions: at the same pose it is already within the accuracy. After
+	// the cylinder turns, supports along directions near its axis or a face
+	// of the box may jump across that flat part of the difference and leave
+	// a hull the edge flips cannot make convex: then nothing is answered.
+	// Whenever the rebuilt hull does answer, it brackets the depth as a run
+	// from scratch at the new pose does.
+	OverlapCase c;
+	const sHullMemory memory = c.rememberedHull();
+	ASSERT_GT(memory.nv, 4);
+	EXPECT_EQ(memory.nf, 2 * memory.nv - 4);
+	const kxScalar accuracy = EPA_ACCURACY * kxConvexPairScale(&c.box, &c.cylinder);
+
+	for (float turn : {0.0f, 0.002f, 0.01f, 0.035f, 0.087f, 0.17f})
+	{
+		SCOPED_TRACE(turn);
+		const MinkowskiDiff d = c.differenceAt(c.poseB(turn));
+		GJK supports;
+		supports.m_shape = &d;
+		EPA warm;
+		const EPA::eStatus status = warm.EvaluateRemembered(supports, memory);
+		if (turn == 0)
+		{
+			ASSERT_EQ(status, EPA::AccuracyReached);
+		}
+		if (status == EPA::Failed)
+			continue;
+		EXPECT_EQ(status, EPA::AccuracyReached);
+		GJK gjk;
+		ASSERT_EQ(gjk.Evaluate(d, kxVector3(1, 0, 0)), GJK::Inside);
+		EPA fresh;
+		ASSERT_EQ(fresh.Evaluate(gjk, kxVector3(1, 0, 0)), EPA::AccuracyReached);
+		EXPECT_NEAR(warm.m_depth, fresh.m_depth, accuracy);
+		EXPECT_GT(warm.m_normal.dot(fresh.m_normal), 0.999f);
+	}
+}
+
+TEST(kxGjkEpa2, RememberedHullIsRefusedOnceTheShapesAreApart)
+{
+	// Moved clear of the box, the cylinder's supports no longer surround the
+	// origin: no closed hull around it can be rebuilt, and nothing is answered.
+	OverlapCase c;
+	const sHullMemory memory = c.rememberedHull();
+	ASSERT_GT(memory.nv, 0);
+	kxTransform apart = c.poseB(0);
+	apart.getOrigin() += kxVector3(3, 0, 0);
+	const MinkowskiDiff d = c.differenceAt(apart);
+	GJK supports;
+	supports.m_shape = &d;
+	EPA warm;
+	EXPECT_EQ(warm.EvaluateRemembered(supports, memory), EPA::Failed);
+}
+
+TEST(kxGjkEpa2, AHullLargerThanTheMemoryIsNotRemembered)
+{
+	// The large spheres' hull at their scale's accuracy has more vertices
+	// than a pair's memory holds.
+	kxSphereShape a(10), b(10);
+	const kxTransform ta = at(kxVector3(0, 0, 0)), tb = at(kxVector3(19.5f, 0, 0));
+	MinkowskiDiff d = difference(a, ta, b, tb, true);
+	d.m_scale = kxConvexPairScale(&a, &b);
+	GJK gjk;
+	ASSERT_EQ(gjk.Evaluate(d, tb.getOrigin() - ta.getOrigin()), GJK::Inside);
+	EPA epa;
+	ASSERT_EQ(epa.Evaluate(gjk, tb.getOrigin() - ta.getOrigin()), EPA::AccuracyReached);
+	ASSERT_GT(epa.m_nhull, HULL_MEMORY_FACES);
+	sHullMemory memory;
+	memory.nv = 7;
+	epa.remember(gjk, memory);
+	EXPECT_EQ(memory.nv, 0);
 }

@@ -1,4 +1,5 @@
 #include "collision/narrowphase/kxGjkPairDetector.h"
+#include "collision/narrowphase/kxGjkEpa2.h"
 #include "collision/narrowphase/kxGjkEpaPenetrationDepthSolver.h"
 #include "collision/narrowphase/kxVoronoiSimplexSolver.h"
 #include "collision/narrowphase/kxPointCollector.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include "support/GeometryTestSupport.h"
+
+#include <limits>
 
 namespace
 {
@@ -158,5 +161,112 @@ TEST(kxGjkPairDetector, NearlyCoincidentCoresAreRecheckedByThePenetrationSolver)
 		ASSERT_TRUE(q.run(a, at(kxVector3(0, 0, 0)), b, at(kxVector3(c.apart, 0, 0))));
 		EXPECT_EQ(q.epaCalls, c.epaCalls) << c.apart;
 		EXPECT_LT(q.out.m_distance, -1.8f) << c.apart;
+	}
+}
+
+TEST(kxGjkPairDetector, CoresFoundApartByThePenetrationSolverGiveAWorldNormal)
+{
+	// Cubes with thin margins (0.001) whose cores come within 0.01: GJK hands
+	// the pair to the penetration solver, which finds the margin-grown cubes
+	// apart and answers with the cores' closest points. A is turned a quarter
+	// about y, so its own frame's axes are not the world's: the normal must be
+	// the world's -x (from B towards A) whatever A's turn.
+	kxBoxShape a(kxVector3(1, 1, 1)), b(kxVector3(1, 1, 1));
+	a.setMargin(0.001f);
+	b.setMargin(0.001f);
+	const kxQuaternion turns[] = {kxQuaternion(kxVector3(0, 1, 0), KX_PI / 2), kxQuaternion(kxVector3(0, 1, 0), KX_PI),
+								  kxQuaternion(kxVector3(1, 0, 0), KX_PI / 2)};
+	const kxScalar gaps[] = {0.001f, 0.004f, 0.007f};
+	for (const kxQuaternion& turn : turns)
+		for (kxScalar gap : gaps)
+		{
+			Query q;
+			ASSERT_TRUE(q.run(a, at(kxVector3(0, 0, 0), turn), b, at(kxVector3(2 + gap, 0.3f, -0.2f))));
+			EXPECT_EQ(q.epaCalls, 1);
+			EXPECT_NEAR(q.out.m_distance, gap, 1e-5f);
+			expectNear(q.out.m_normalOnBInWorld, kMinusX, 1e-4f);
+			EXPECT_NEAR(q.out.m_pointInWorld.x(), 1 + gap, 1e-5f);  // on B's face
+		}
+}
+
+TEST(kxGjkPairDetector, CoincidentShapesPenetrateByTheirWholeWidth)
+{
+	// Unit cubes and unit cylinders (radius 1, half height 1) on top of each
+	// other: the shortest way out is 2 along an axis (for the cylinders also
+	// any radial direction), margins included.
+	kxBoxShape box(kxVector3(1, 1, 1));
+	kxCylinderShape cylinder(kxVector3(1, 1, 1));
+	const kxConvexShape* shapes[] = {&box, &cylinder};
+	const kxTransform placed = at(kxVector3(3, -1, 2), kxQuaternion(kxVector3(1, 2, 3).normalized(), 0.7f));
+	for (const kxConvexShape* shape : shapes)
+	{
+		Query q;
+		ASSERT_TRUE(q.run(*shape, placed, *shape, placed));
+		EXPECT_NEAR(q.out.m_distance, -2, 1e-3f) << shape->getName();
+	}
+}
+
+TEST(kxGjkPairDetector, HugeBoxAgainstATiltedCylinderGivesItsDepth)
+{
+	// A cylinder (radius 0.5, half height 1, margin 0.04) tilted by t about
+	// x, sunk into a box of half extents 1e4 whose top face is at y = 0 so
+	// that its lowest point is 1 below that face: it comes out by rising 1.
+	// The lowest point of the margin-rounded cylinder lies
+	// (h cos t + r sin t + margin) below its centre, h and r of the core.
+	kxBoxShape box(kxVector3(1e4f, 1e4f, 1e4f));
+	kxCylinderShape cylinder(kxVector3(0.5f, 1, 0.5f));
+	const kxScalar h = cylinder.getHalfExtentsWithoutMargin().y(), r = cylinder.getHalfExtentsWithoutMargin().x();
+	const kxTransform boxPose = at(kxVector3(0, -1e4f, 0));
+	const kxScalar tilts[] = {0, 0.3f, 0.9f, 1.4f};
+	for (kxScalar tilt : tilts)
+	{
+		const kxScalar below = h * kxCos(tilt) + r * kxSin(tilt) + cylinder.getMargin();
+		const kxTransform pose = at(kxVector3(37, below - 1, -12), kxQuaternion(kxVector3(1, 0, 0), tilt));
+		Query q;
+		ASSERT_TRUE(q.run(box, boxPose, cylinder, pose));
+		EXPECT_NEAR(q.out.m_distance, -1, 1e-3f) << tilt;
+		expectNear(q.out.m_normalOnBInWorld, kxVector3(0, -1, 0), 1e-3f);
+		Query swapped;
+		ASSERT_TRUE(swapped.run(cylinder, pose, box, boxPose));
+		EXPECT_NEAR(swapped.out.m_distance, -1, 1e-3f) << tilt;
+		expectNear(swapped.out.m_normalOnBInWorld, kxVector3(0, 1, 0), 1e-3f);
+	}
+}
+
+TEST(kxGjkPairDetector, NonFinitePosesGetNoContact)
+{
+	// A NaN or an infinity anywhere in either pose (origin or basis): no
+	// point from the detector, and the GJK-EPA queries fail at once.
+	kxBoxShape box(kxVector3(1, 1, 1));
+	kxCylinderShape cylinder(kxVector3(0.5f, 1, 0.5f));
+	const kxScalar nan = std::numeric_limits<kxScalar>::quiet_NaN();
+	const kxScalar inf = std::numeric_limits<kxScalar>::infinity();
+	struct Case
+	{
+		const char* name;
+		int row, column;  // the basis entry, or column 3 for the origin
+		kxScalar value;
+		bool inB;
+	};
+	const Case cases[] = {{"NaN origin of A", 0, 3, nan, false},
+						  {"infinite origin of B", 1, 3, -inf, true},
+						  {"NaN in the basis of B", 2, 1, nan, true},
+						  {"infinity in the basis of A", 0, 0, inf, false}};
+	for (const Case& c : cases)
+	{
+		kxTransform poses[2] = {at(kxVector3(0, 0, 0)), at(kxVector3(0.5f, 0.2f, 0))};
+		kxTransform& bad = poses[c.inB ? 1 : 0];
+		if (c.column == 3)
+			bad.getOrigin()[c.row] = c.value;
+		else
+			bad.getBasis()[c.row][c.column] = c.value;
+		Query q;
+		EXPECT_FALSE(q.run(box, poses[0], cylinder, poses[1])) << c.name;
+		EXPECT_EQ(q.epaCalls, 0) << c.name;
+		kxGjkEpaSolver2::sResults results;
+		EXPECT_FALSE(kxGjkEpaSolver2::Distance(&box, poses[0], &cylinder, poses[1], kxVector3(1, 0, 0), results));
+		EXPECT_EQ(results.status, kxGjkEpaSolver2::sResults::GJK_Failed) << c.name;
+		EXPECT_FALSE(kxGjkEpaSolver2::Penetration(&box, poses[0], &cylinder, poses[1], kxVector3(1, 0, 0), results));
+		EXPECT_EQ(results.status, kxGjkEpaSolver2::sResults::GJK_Failed) << c.name;
 	}
 }

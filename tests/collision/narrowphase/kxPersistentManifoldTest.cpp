@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "support/AssertCapture.h"
+
 namespace
 {
 const kxScalar kThreshold = 0.02f;
@@ -236,6 +240,7 @@ TEST(kxPersistentManifold, RefreshDropsSeparatedAndSlidPoints)
 	}
 	const kxTransform shift = translation(kxVector3(10, -4, 2));
 	m.refreshContactPoints(shift, shift);
+	EXPECT_TRUE(m.validate());
 
 	ASSERT_EQ(m.getNumContacts(), 2);
 	EXPECT_EQ(gLog.processed, 2);
@@ -248,5 +253,41 @@ TEST(kxPersistentManifold, RefreshDropsSeparatedAndSlidPoints)
 		EXPECT_NEAR(p.getDistance(), isFirst ? -0.01f : -0.005f, 1e-6f);
 		EXPECT_NEAR(p.getPositionWorldOnA().x(), p.m_localPointA.x() + 10, 1e-5f);
 		EXPECT_NEAR(p.getPositionWorldOnB().y(), p.m_localPointB.y() - 4, 1e-5f);
+	}
+}
+
+TEST(kxPersistentManifold, ValidatorCatchesInconsistentCachedPoints)
+{
+	struct Case
+	{
+		const char* what;
+		void (*breakIt)(kxPersistentManifold& m, void* data);
+	};
+	const Case cases[] = {
+		{"normal not of unit length", [](kxPersistentManifold& m, void*) { m.getContactPoint(1).m_normalWorldOnB *= 2; }},
+		{"NaN distance",
+		 [](kxPersistentManifold& m, void*) {
+			 m.getContactPoint(2).m_distance1 = std::numeric_limits<kxScalar>::quiet_NaN();
+		 }},
+		{"negative lifetime", [](kxPersistentManifold& m, void*) { m.getContactPoint(0).m_lifeTime = -1; }},
+		{"two points holding the same user data",
+		 [](kxPersistentManifold& m, void* data) {
+			 m.getContactPoint(0).m_userPersistentData = data;
+			 m.getContactPoint(2).m_userPersistentData = data;
+		 }},
+	};
+	int data = 0;
+	for (const Case& c : cases)
+	{
+		kxPersistentManifold m(nullptr, nullptr, kThreshold, KX_LARGE_FLOAT);
+		for (int i = 0; i < 3; i++)
+			m.addManifoldPoint(makePoint(kCorners[i], -0.01f));
+		ASSERT_TRUE(m.validate());
+		c.breakIt(m, &data);
+		EXPECT_FALSE(m.validate()) << c.what;
+		// Where assertions are on, the next change reports it.
+		AssertCapture capture;
+		m.addManifoldPoint(makePoint(kCorners[3], -0.01f));
+		EXPECT_EQ(capture.failures(), AssertCapture::expected(1)) << c.what;
 	}
 }

@@ -111,16 +111,26 @@ TEST(kxVoronoiSimplexSolver, TetrahedronCases)
 	kxVoronoiSimplexSolver solver;
 	kxVector3 onB, v;
 
-	// Four points in the plane z = 1: degenerate, no valid closest point.
-	const kxVector3 flat[4] = {kxVector3(-1, -1, 1), kxVector3(1, -1, 1), kxVector3(1, 1, 1), kxVector3(-1, 1, 1)};
-	solver.reset();
-	for (const kxVector3& w : flat) solver.addVertex(w, w, kxVector3(0, 0, 0));
-	EXPECT_FALSE(solver.closest(v));
-	EXPECT_TRUE(solver.getCachedResult().m_degenerate);
-	kxSubSimplexClosestResult r;
-	EXPECT_FALSE(kxVoronoiSimplexSolver::closestPtPointTetrahedron(kxVector3(0, 0, 0), flat[0], flat[1], flat[2],
-																   flat[3], r));
-	EXPECT_TRUE(r.m_degenerate);
+	// Four points of a square in the plane z = 1: flat, so the closest point is
+	// that of the nearest face: the origin's foot inside the square, or the
+	// nearest point of its edge when the square lies beside the origin.
+	struct FlatCase
+	{
+		kxScalar shiftX;
+		kxVector3 closest;
+	};
+	const FlatCase flatCases[] = {{0, kxVector3(0, 0, 1)}, {2, kxVector3(1, 0, 1)}};
+	for (const FlatCase& fc : flatCases)
+	{
+		const kxVector3 shift(fc.shiftX, 0, 0);
+		const kxVector3 flat[4] = {kxVector3(-1, -1, 1) + shift, kxVector3(1, -1, 1) + shift,
+								   kxVector3(1, 1, 1) + shift, kxVector3(-1, 1, 1) + shift};
+		solver.reset();
+		for (const kxVector3& w : flat) solver.addVertex(w, w, kxVector3(0, 0, 0));
+		ASSERT_TRUE(solver.closest(v)) << fc.shiftX;
+		EXPECT_TRUE(solver.getCachedResult().m_degenerate);
+		EXPECT_NEAR((v - fc.closest).length(), 0, 1e-6f) << fc.shiftX;
+	}
 
 	// Origin inside: overlap, zero vector, all four vertices kept.
 	const kxVector3 around[4] = {kxVector3(1, 1, 1), kxVector3(-1, -1, 1), kxVector3(-1, 1, -1),

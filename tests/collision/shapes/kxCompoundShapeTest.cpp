@@ -171,12 +171,10 @@ TEST(kxCompoundShape, PrincipalAxesOfTwoSpheres)
 	compound.calculatePrincipalAxisTransform(masses, principal, inertia);
 	expectVec(principal.getOrigin(), 1, 2, 0);
 
-	float moments[3] = {inertia.x(), inertia.y(), inertia.z()};
-	int axisIndex = int(std::min_element(moments, moments + 3) - moments);
-	std::sort(moments, moments + 3);
-	EXPECT_NEAR(moments[0], 0.2f, 1e-4f);
-	EXPECT_NEAR(moments[1], 2.2f, 1e-4f);
-	EXPECT_NEAR(moments[2], 2.2f, 1e-4f);
+	const float moments[3] = {inertia.x(), inertia.y(), inertia.z()};
+	const int axisIndex = int(std::min_element(moments, moments + 3) - moments);
+	for (int i = 0; i < 3; i++)
+		EXPECT_NEAR(moments[i], i == axisIndex ? 0.2f : 2.2f, 1e-4f) << "moment " << i;
 	const kxMatrix3x3& basis = principal.getBasis();
 	const kxVector3 axis(basis[0][axisIndex], basis[1][axisIndex], basis[2][axisIndex]);
 	EXPECT_NEAR(fabsf(axis.dot(kxVector3(h, h, 0))), 1, 1e-4f);

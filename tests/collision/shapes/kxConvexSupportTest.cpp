@@ -1,7 +1,9 @@
 // Cross-checks of the convex shapes against independent descriptions of the
-// same solids: support points against brute force over sampled surface
-// points, fast paths against the virtual queries, bounding boxes against the
-// supports, inertia against numerical integration over the solid.
+// same solids: every way of asking for a support point (virtual, the
+// non-virtual fast paths, batched, the core support mapping in the shape's
+// frame and placed in another) against brute force over sampled surface
+// points, bounding boxes against the supports, inertia against numerical
+// integration over the solid.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "collision/shapes/kxBoxShape.h"
+#include "collision/shapes/kxConvexCoreSupport.h"
 #include "collision/shapes/kxCylinderShape.h"
 #include "collision/shapes/kxCylinderShapeX.h"
 #include "collision/shapes/kxCylinderShapeZ.h"
@@ -89,6 +92,7 @@ struct ShapeCase
 	const char* name;
 	std::shared_ptr<kxConvexShape> shape;
 	std::vector<kxVector3> core;  // surface samples of the core solid
+	float margin;                 // the core grown by this is the outer solid
 	float sampleTolerance;        // how far the samples may fall short of the true support
 	bool outerIsSharpBox;         // support with margin is the corner of the grown box
 };
@@ -96,94 +100,152 @@ struct ShapeCase
 std::vector<ShapeCase> shapeCases()
 {
 	std::vector<ShapeCase> cases;
+	// The default margin 0.04, capped at a tenth of the smallest half extent
+	// for the box; a sphere is a point grown by its radius.
 	cases.push_back({"box", std::make_shared<kxBoxShape>(kxVector3(0.3f, 1.0f, 0.2f)),
-					 boxCorners(kxVector3(0.28f, 0.98f, 0.18f)), 0, true});
-	cases.push_back({"sphere", std::make_shared<kxSphereShape>(0.7f), {kxVector3(0, 0, 0)}, 0, false});
+					 boxCorners(kxVector3(0.28f, 0.98f, 0.18f)), 0.02f, 0, true});
+	cases.push_back({"sphere", std::make_shared<kxSphereShape>(0.7f), {kxVector3(0, 0, 0)}, 0.7f, 0, false});
 	cases.push_back({"cylinderY", std::make_shared<kxCylinderShape>(kxVector3(0.5f, 1.5f, 0.5f)),
-					 cylinderRims(0.46f, 1.46f, 1), 2e-5f, false});
+					 cylinderRims(0.46f, 1.46f, 1), 0.04f, 2e-5f, false});
 	cases.push_back({"cylinderX", std::make_shared<kxCylinderShapeX>(kxVector3(1.5f, 0.5f, 0.5f)),
-					 cylinderRims(0.46f, 1.46f, 0), 2e-5f, false});
+					 cylinderRims(0.46f, 1.46f, 0), 0.04f, 2e-5f, false});
 	cases.push_back({"cylinderZ", std::make_shared<kxCylinderShapeZ>(kxVector3(0.5f, 0.5f, 1.5f)),
-					 cylinderRims(0.46f, 1.46f, 2), 2e-5f, false});
+					 cylinderRims(0.46f, 1.46f, 2), 0.04f, 2e-5f, false});
 	const kxVector3 a(0.1f, -0.4f, 0.3f), b(1.2f, 0.2f, -0.5f), c(-0.3f, 0.9f, 0.6f);
-	cases.push_back({"triangle", std::make_shared<kxTriangleShape>(a, b, c), {a, b, c}, 0, false});
+	cases.push_back({"triangle", std::make_shared<kxTriangleShape>(a, b, c), {a, b, c}, 0.04f, 0, false});
 	return cases;
+}
+
+// The core grown by the margin on every face: the box the corners span.
+std::vector<kxVector3> grownBoxCorners(const std::vector<kxVector3>& corners, float m)
+{
+	std::vector<kxVector3> pts;
+	for (const kxVector3& p : corners)
+		pts.push_back(p + kxVector3(p.x() > 0 ? m : -m, p.y() > 0 ? m : -m, p.z() > 0 ? m : -m));
+	return pts;
 }
 }  // namespace
 
-TEST(kxConvexShape, SupportPointsAreExtremeOverTheSampledSolid)
+TEST(kxConvexShape, EverySupportQueryGivesASupportPointOfItsSolid)
 {
+	// p is a support point of a convex solid with support function h in the
+	// direction d exactly when p . d = h(d) and p . e <= h(e) for every e
+	// (p lies in the solid). Each query is held to that against the sampled
+	// solid: the core for the queries without margin, the core grown by the
+	// margin for the others (with sharp corners for the box's own query, and
+	// rounded by a ball for the non-virtual one, which grows every shape so).
 	const std::vector<kxVector3> dirs = sampleDirections();
+	std::vector<kxVector3> units;
+	for (const kxVector3& d : dirs)
+		units.push_back(d.normalized());
 	for (const ShapeCase& c : shapeCases())
 	{
 		SCOPED_TRACE(c.name);
-		const kxScalar m = c.shape->getMargin();
-		for (const kxVector3& d : dirs)
-		{
-			const kxVector3 core = c.shape->localGetSupportingVertexWithoutMargin(d);
-			const float best = maxDot(c.core, d);
-			const float tol = 1e-5f * d.length() + c.sampleTolerance * d.length();
-			EXPECT_GE(core.dot(d), best - tol);
-			// The core support lies on the core solid: no sample is farther out.
-			EXPECT_LE(core.dot(d), best + tol + c.sampleTolerance * 10 * d.length());
-			EXPECT_EQ(core.w(), 0);
+		const kxConvexShape& shape = *c.shape;
+		EXPECT_FLOAT_EQ(shape.getMargin(), c.margin);
+		EXPECT_FLOAT_EQ(shape.getMarginNonVirtual(), c.margin);
 
-			const kxVector3 outer = c.shape->localGetSupportingVertex(d);
-			const kxVector3 n = d.normalized();
-			if (c.outerIsSharpBox)
+		std::vector<kxVector3> batched(units.size(), kxVector3(9, 9, 9));
+		shape.batchedUnitVectorGetSupportingVertexWithoutMargin(units.data(), batched.data(), int(units.size()));
+		// The core support mapping, in the shape's frame and placed by turned
+		// poses (its answers brought back into the shape's frame). A turned
+		// frame's axes are unit only to rounding, so directions along them
+		// keep a tiny part across them.
+		const kxConvexCoreSupport local(&shape);
+		const int kPoses = 8;
+		std::vector<kxTransform> poses;
+		std::vector<kxConvexCoreSupport> placed;
+		for (int k = 0; k < kPoses; k++)
+		{
+			poses.push_back(kxTransform(kxQuaternion(kxVector3(0.3f, -0.8f, 0.5f + 0.1f * k).normalized(), 0.4f + 0.7f * k),
+										kxVector3(4, -1, 2)));
+			placed.push_back(kxConvexCoreSupport(&shape, poses.back()));
+		}
+		// All at once, from the opposite directions turned back by the sign.
+		std::vector<kxVector3> opposite, placedAnswers(dirs.size());
+		for (size_t i = 0; i < dirs.size(); i++)
+			opposite.push_back(-(poses[i % kPoses].getBasis() * dirs[i]));
+		for (size_t i = 0; i < dirs.size(); i++)
+			placed[i % kPoses].supports(&opposite[i], kxScalar(-1), &placedAnswers[i], 1);
+
+		// The three solids' support functions over the sample directions.
+		const std::vector<kxVector3> sharp = grownBoxCorners(c.core, c.margin);
+		std::vector<float> coreH, roundH, sharpH;
+		for (const kxVector3& e : dirs)
+		{
+			coreH.push_back(maxDot(c.core, e));
+			roundH.push_back(coreH.back() + c.margin * e.length());
+			sharpH.push_back(maxDot(sharp, e));
+		}
+		struct Query
+		{
+			const char* name;
+			std::function<kxVector3(size_t)> answer;  // the support point for dirs[i]
+			const std::vector<float>& h;
+			bool core;
+		};
+		const Query queries[] = {
+			{"virtual, core", [&](size_t i) { return shape.localGetSupportingVertexWithoutMargin(dirs[i]); }, coreH,
+			 true},
+			{"non-virtual, core", [&](size_t i) { return shape.localGetSupportVertexWithoutMarginNonVirtual(dirs[i]); },
+			 coreH, true},
+			{"batched, core", [&](size_t i) { return batched[i]; }, coreH, true},
+			{"core support, core", [&](size_t i) { return local(dirs[i]); }, coreH, true},
+			{"placed core support, core",
+			 [&](size_t i) {
+				 const kxTransform& pose = poses[(i + 1) % kPoses];
+				 return pose.invXform(placed[(i + 1) % kPoses](pose.getBasis() * dirs[i]));
+			 },
+			 coreH, true},
+			{"placed core supports at once, core",
+			 [&](size_t i) { return poses[i % kPoses].invXform(placedAnswers[i]); }, coreH, true},
+			{"virtual, with margin", [&](size_t i) { return shape.localGetSupportingVertex(dirs[i]); },
+			 c.outerIsSharpBox ? sharpH : roundH, false},
+			{"non-virtual, with margin", [&](size_t i) { return shape.localGetSupportVertexNonVirtual(dirs[i]); },
+			 roundH, false},
+		};
+		const float tol = 1e-5f + 10 * c.sampleTolerance;  // per unit of |d|
+		for (const Query& q : queries)
+		{
+			SCOPED_TRACE(q.name);
+			const std::vector<float>& h = q.h;
+			for (size_t i = 0; i < dirs.size(); i++)
 			{
-				// The box grown by the margin on every face.
-				for (const kxVector3& p : c.core)
-					EXPECT_GE(outer.dot(d), (p + kxVector3(p.x() > 0 ? m : -m, p.y() > 0 ? m : -m,
-														  p.z() > 0 ? m : -m)).dot(d) - tol);
-				EXPECT_NEAR((outer - core).length(), std::sqrt(3.0f) * m, 1e-5f);
-			}
-			else
-			{
-				// Core grown by a ball of radius m: the support moves by m along d.
-				EXPECT_NEAR((outer - (core + n * m)).length(), 0.0f, 1e-5f);
+				const kxVector3 p = q.answer(i);
+				EXPECT_NEAR(p.dot(dirs[i]), h[i], tol * dirs[i].length()) << "direction " << i;
+				if (q.core)
+				{
+					EXPECT_EQ(p.w(), 0) << "direction " << i;
+				}
+				for (size_t k = 0; k < dirs.size(); k++)
+					if (p.dot(dirs[k]) > h[k] + tol * dirs[k].length())
+					{
+						ADD_FAILURE() << "the answer for direction " << i << " lies outside along direction " << k;
+						break;
+					}
 			}
 		}
 	}
 }
 
-TEST(kxConvexShape, BatchedSupportsMatchTheSingleQueries)
+TEST(kxConvexShape, CoreSupportInTheShapesFrameIsTheNonVirtualQueryBitForBit)
 {
-	const std::vector<kxVector3> raw = sampleDirections();
-	std::vector<kxVector3> dirs;
-	for (const kxVector3& d : raw)
-		dirs.push_back(d.normalized());
+	// The core support mapping reads the shape once and answers inline, by
+	// the same operations as the shape's own non-virtual query.
 	for (const ShapeCase& c : shapeCases())
 	{
 		SCOPED_TRACE(c.name);
-		std::vector<kxVector3> out(dirs.size(), kxVector3(9, 9, 9));
-		c.shape->batchedUnitVectorGetSupportingVertexWithoutMargin(dirs.data(), out.data(), int(dirs.size()));
+		const kxConvexCoreSupport support(c.shape.get());
+		std::vector<kxVector3> dirs = sampleDirections();
+		dirs.push_back(kxVector3(0, 0, 0));
+		std::vector<kxVector3> all(dirs.size());
+		support.supports(dirs.data(), kxScalar(1), all.data(), int(dirs.size()));
 		for (size_t i = 0; i < dirs.size(); i++)
-			EXPECT_EQ(out[i], c.shape->localGetSupportingVertexWithoutMargin(dirs[i])) << i;
-	}
-}
-
-TEST(kxConvexShape, FastPathsAnswerLikeTheVirtualQueries)
-{
-	const std::vector<kxVector3> dirs = sampleDirections();
-	for (const ShapeCase& c : shapeCases())
-	{
-		SCOPED_TRACE(c.name);
-		EXPECT_EQ(c.shape->getMarginNonVirtual(), c.shape->getMargin());
-		for (const kxVector3& d : dirs)
 		{
-			EXPECT_EQ(c.shape->localGetSupportVertexWithoutMarginNonVirtual(d),
-					  c.shape->localGetSupportingVertexWithoutMargin(d));
-			const kxVector3 n = d.normalized();
-			// With margin: the core support pushed out by the margin along the
-			// unit direction, which is the virtual answer except for the box corner.
-			const kxVector3 rounded = c.shape->localGetSupportingVertexWithoutMargin(n) + n * c.shape->getMargin();
-			EXPECT_NEAR((c.shape->localGetSupportVertexNonVirtual(d) - rounded).length(), 0, 1e-6f);
-			if (!c.outerIsSharpBox)
-			{
-				EXPECT_NEAR((c.shape->localGetSupportVertexNonVirtual(d) - c.shape->localGetSupportingVertex(d)).length(),
-							0, 1e-5f);
-			}
+			const kxVector3 expected = c.shape->localGetSupportVertexWithoutMarginNonVirtual(dirs[i]);
+			for (const kxVector3& answer : {support(dirs[i]), all[i]})
+				for (int k = 0; k < 4; k++)
+					EXPECT_EQ(answer[k], expected[k]) << "direction " << i << ", component " << k;
 		}
 	}
 }

@@ -232,6 +232,7 @@ TEST(HullLibrary, NearDuplicatesMergeKeepingTheOuterOne)
 TEST(HullLibrary, OutputFormsAndVertexLimit)
 {
 	std::vector<kxVector3> points;
+	points.reserve(8);
 	for (int i = 0; i < 8; i++)
 		points.push_back(kxVector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 2.0f : -2.0f, i & 4 ? 3.0f : -3.0f));
 	HullResult plain, reversed, polygons;
@@ -337,6 +338,7 @@ TEST(kxShapeHull, CylinderHullEnclosesItsSamples)
 	kxShapeHull hull(&cylinder);
 	ASSERT_TRUE(hull.buildHull(cylinder.getMargin()));
 	std::vector<kxVector3> samples;
+	samples.reserve(kxShapeHull::NUM_UNITSPHERE_POINTS);
 	for (int i = 0; i < kxShapeHull::NUM_UNITSPHERE_POINTS; i++)
 		samples.push_back(cylinder.localGetSupportingVertex(kxShapeHull::getUnitSpherePoints()[i]));
 	expectClosedConvexHull(hull.getVertexPointer(), hull.numVertices(), hull.getIndexPointer(), hull.numIndices(),

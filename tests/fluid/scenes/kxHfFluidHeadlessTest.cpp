@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,43 +16,16 @@
 
 #include "foundation/kxSerializer.h"
 #include "foundation/kxSnapshotReader.h"
+#include "support/ToolRunner.h"
 
 namespace
 {
-// The runner is built next to the tests: <build>/tools beside <build>/tests.
-std::string runnerPath()
-{
-	char self[PATH_MAX];
-	const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-	if (n <= 0)
-		return "";
-	self[n] = '\0';
-	std::string dir(self);
-	dir.erase(dir.rfind('/'));
-	return dir + "/../tools/hffluid-headless";
-}
+std::string runnerPath() { return kxtest::toolPath("hffluid-headless"); }
 
-struct Result
-{
-	int status;
-	std::string output;  // standard output and standard error together
-};
+typedef kxtest::ToolResult Result;
 
-Result run(const std::string& arguments)
-{
-	const std::string command = runnerPath() + " " + arguments + " 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	Result result{-1, ""};
-	if (!pipe)
-		return result;
-	char buffer[4096];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		result.output.append(buffer, got);
-	const int status = pclose(pipe);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return result;
-}
+// Standard output and standard error together.
+Result run(const std::string& arguments) { return kxtest::runTool(runnerPath(), arguments); }
 
 int countLines(const std::string& text, const std::string& prefix)
 {
@@ -107,6 +81,9 @@ TEST_F(kxHfFluidHeadlessTest, BadArgumentsGiveUsageAndStatusTwo)
 		{"--scene 0 --frames", "--frames needs a value"},
 		{"--scene 0 --frames 1 --snapshot", "--snapshot needs a value"},
 		{"--scene 0 --frames 1 --fast", "unknown argument '--fast'"},
+		{"--scene 0 --frames 2147483648", "bad frame count '2147483648'"},
+		{"--scene 0 --frames 1 --cycle 0", "bad number of rounds '0' (a whole number from 1 to 1000)"},
+		{"--scene 0 --frames 1 --cycle 1001", "bad number of rounds '1001' (a whole number from 1 to 1000)"},
 	};
 	for (const Case& c : cases)
 	{
@@ -160,6 +137,7 @@ TEST_F(kxHfFluidHeadlessTest, EveryRunOfAScriptedSceneEndsInTheSameState)
 	}
 }
 
+
 // Every scene's state after 600 frames, bit for bit, as recorded from the
 // default settings. Work that must not change the default behaviour (new
 // switches, faster code paths, refactoring) keeps these; a change that is
@@ -177,7 +155,6 @@ TEST_F(kxHfFluidHeadlessTest, EverySceneEndsInItsRecordedState)
 		EXPECT_EQ(stateHash(result.output), kRecorded[scene]) << "scene " << scene;
 	}
 }
-
 TEST_F(kxHfFluidHeadlessTest, SnapshotHoldsOneRigidBodyChunkPerBody)
 {
 	const std::string file = testing::TempDir() + "hffluid-headless-snapshot.quokka";
@@ -200,4 +177,89 @@ TEST_F(kxHfFluidHeadlessTest, SnapshotHoldsOneRigidBodyChunkPerBody)
 	const Result unwritable = run("--scene 3 --frames 1 --quiet --snapshot /nonexistent-directory/snapshot.quokka");
 	EXPECT_EQ(unwritable.status, 1);
 	EXPECT_NE(unwritable.output.find("Snapshot not written"), std::string::npos) << unwritable.output;
+}
+
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+const bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kAddressSanitizer = true;
+#else
+const bool kAddressSanitizer = false;
+#endif
+#else
+const bool kAddressSanitizer = false;
+#endif
+
+// A field of /proc/PID/status in kB ("VmHWM" peak resident, "VmPeak" peak
+// virtual), or -1.
+long statusKb(pid_t pid, const std::string& field)
+{
+	std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	while (std::getline(status, line))
+		if (line.compare(0, field.size() + 1, field + ":") == 0)
+			return std::stol(line.substr(field.size() + 1));
+	return -1;
+}
+}  // namespace
+
+TEST_F(kxHfFluidHeadlessTest, TheLargestCountsRunInBoundedMemory)
+{
+	// The largest frame count, alone and with the most rounds, would run for
+	// years: each must get going and stay small (it is stopped here).
+	const long kLimitKb = 100 * 1024;
+	for (const char* arguments : {"--scene 0 --frames 2147483647 --quiet",
+								  "--scene 0 --frames 2147483647 --cycle 1000 --quiet"})
+	{
+		SCOPED_TRACE(arguments);
+		const std::string command = "exec " + runnerPath() + " " + arguments + " >/dev/null 2>&1";
+		const pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if (pid == 0)
+		{
+			execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		// A few dozen frames of scene 0; memory for every frame would be
+		// asked for before the first.
+		bool running = true;
+		for (int wait = 0; wait < 5 && running; wait++)
+		{
+			usleep(100000);
+			int status;
+			running = waitpid(pid, &status, WNOHANG) == 0;
+		}
+		const long residentKb = statusKb(pid, "VmHWM");
+		const long virtualKb = statusKb(pid, "VmPeak");
+		if (running)
+		{
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+		ASSERT_TRUE(running) << "the run ended by itself";
+		EXPECT_GT(residentKb, 0);
+		EXPECT_LT(residentKb, kLimitKb);
+		// Memory reserved but not yet touched shows only in the virtual size
+		// (which the address sanitizer's shadow makes huge).
+		if (!kAddressSanitizer)
+		{
+			EXPECT_LT(virtualKb, 4 * kLimitKb);
+		}
+	}
+}
+
+TEST_F(kxHfFluidHeadlessTest, AFailedWriteToStandardOutputFailsTheRun)
+{
+	for (const char* arguments : {"--scene 0 --frames 2", "--scene 0 --frames 2 --quiet", "--help"})
+	{
+		SCOPED_TRACE(arguments);
+		const Result result = kxtest::runTool(runnerPath(), arguments, "2>&1 >/dev/full");
+		EXPECT_EQ(result.status, 1);
+		EXPECT_NE(result.output.find("hffluid-headless: writing standard output failed"), std::string::npos)
+			<< result.output;
+	}
+	EXPECT_EQ(kxtest::runTool(runnerPath(), "--help", ">/dev/null").status, 0);
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "collision/shapes/kxBoxShape.h"
 #include "collision/shapes/kxShapeType.h"
@@ -26,6 +28,7 @@ enum Scene
 	kFloatyness = 0,
 	kBowl = 1,
 	kFillPool = 2,
+	kDrops = 3,
 	kWave = 4,
 	kRandomDrops = 5,
 	kFill = 6,
@@ -502,4 +505,47 @@ TEST(kxHfFluidScenesTest, BodiesStartWhereTheirScenesPutThem)
 			EXPECT_EQ(p.z(), n % 2 == 0 ? -11 : -9) << "scene " << scene << ", body " << n;
 		}
 	}
+}
+
+TEST(kxHfFluidScenesTest, DropsPoolSloshesWithItsShallowWaterPeriod)
+{
+	// The still pool of Drops (depth 5 over cells of 0.5), given a small
+	// standing wave along its rows, the basin's lowest mode: in the
+	// linearised updates the surface travels at c = sqrt(0.5 |g| H), 5 m/s
+	// here, and a closed basin of length L rocks with period 2 L / c. The
+	// walls stop the faces below row 1 and below row l - 2, so rows 1 to
+	// l - 3 slosh: 47 rows, L = 23.5 m, T = 9.4 s. The amplitude is 0.2% of
+	// the depth, so the run stays linear; the period comes from two
+	// zero crossings of the surface at the end of the basin.
+	SceneRun run(kDrops);
+	kxHfFluid& fluid = run.fluid();
+	const int w = fluid.getWidthNodes(), l = fluid.getLengthNodes();
+	const kxScalar depth = 5, amplitude = 0.01f;
+	const int rows = l - 3;
+	const kxScalar basin = rows * fluid.getCellWidth();
+	for (int j = 0; j < l; j++)
+	{
+		const int row = std::min(std::max(j, 1), rows);
+		const kxScalar x = (kxScalar(row) - 0.5f) * fluid.getCellWidth();  // from the basin's end
+		for (int i = 0; i < w; i++)
+			fluid.setFluidHeight(i, j, depth + amplitude * std::cos(KX_PI * x / basin));
+	}
+	fluid.prep();
+
+	// Times at which the surface of row 1 crosses the rest level, linearly
+	// interpolated between frames.
+	std::vector<double> crossings;
+	kxScalar previous = amplitude;
+	for (int frame = 1; frame <= 480 && crossings.size() < 2; frame++)
+	{
+		run.frames(1);
+		const kxScalar now = run.eta(w / 2, 1) - depth;
+		if ((previous > 0) != (now > 0))
+			crossings.push_back((frame - now / (now - previous)) * double(kDt));
+		previous = now;
+	}
+	ASSERT_EQ(crossings.size(), 2u);
+	const double expectedPeriod = 2 * basin / std::sqrt(0.5 * 10.0 * depth);
+	EXPECT_NEAR(crossings[0], expectedPeriod / 4, 0.01 * expectedPeriod);
+	EXPECT_NEAR(2 * (crossings[1] - crossings[0]), expectedPeriod, 0.01 * expectedPeriod);
 }
