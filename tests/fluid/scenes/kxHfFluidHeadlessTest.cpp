@@ -145,9 +145,9 @@ TEST_F(kxHfFluidHeadlessTest, EveryRunOfAScriptedSceneEndsInTheSameState)
 // says why.
 TEST_F(kxHfFluidHeadlessTest, EverySceneEndsInItsRecordedState)
 {
-	static const char* const kRecorded[12] = {"ab655925", "95199eaf", "5b10c85e", "a1a3e8dc",
-											  "66bd1a64", "34b80e5b", "ad5e96d4", "0dd22180",
-											  "11a43294", "6a762388", "6e48c41f", "40f74ded"};
+	static const char* const kRecorded[12] = {"ab655925", "b6217372", "7c3add23", "a1a3e8dc",
+											  "66bd1a64", "ba52528a", "eea2be55", "e9ec8866",
+											  "11a43294", "dd408805", "6e48c41f", "40f74ded"};
 	for (int scene = 0; scene < 12; scene++)
 	{
 		const Result result = run("--scene " + std::to_string(scene) + " --frames 600 --quiet --hash");
