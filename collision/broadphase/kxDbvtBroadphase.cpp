@@ -183,6 +183,8 @@ void kxDbvtBroadphase::flushPendingUpdates()
 		proxy->m_pendingIndex = -1;
 		applyAabb(proxy, proxy->m_pendingAabbMin, proxy->m_pendingAabbMax);
 	}
+	if (m_pendingUpdates.size() > 0)
+		validateIfEnabled();
 	m_pendingUpdates.resize(0);
 }
 
@@ -242,7 +244,6 @@ void kxDbvtBroadphase::applyAabb(kxDbvtProxy* proxy, const kxVector3& aabbMin, c
 		m_needCleanup = true;
 		collideLeaf(proxy);
 	}
-	validateIfEnabled();
 }
 
 void kxDbvtBroadphase::setAabbForceUpdate(kxBroadphaseProxy* absproxy, const kxVector3& aabbMin,

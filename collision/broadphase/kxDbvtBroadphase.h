@@ -116,7 +116,10 @@ private:
 	void dropPendingUpdate(kxDbvtProxy* proxy);
 	// Re-links the proxy at the head of the current stage's list.
 	void moveToCurrentStage(kxDbvtProxy* proxy);
-	// Validates after a change in builds that check assertions.
+	// Validates in builds that check assertions: after a proxy is created,
+	// destroyed or forced, after a batch of pending moves and once per pair
+	// search. Not after each single move: a validation walks every proxy,
+	// and a step moves every active body.
 	void validateIfEnabled() const;
 };
 

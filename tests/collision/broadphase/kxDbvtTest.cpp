@@ -375,7 +375,7 @@ TEST(kxDbvt, ValidatorCatchesEachBrokenInvariant)
 	}
 }
 
-TEST(kxDbvtBroadphase, BrokenTreeIsReportedOnTheNextChange)
+TEST(kxDbvtBroadphase, BrokenTreeIsReportedByTheNextPairSearch)
 {
 	kxDbvtBroadphase bp;
 	kxBroadphaseProxy* a = bp.createProxy(kxVector3(0, 0, 0), kxVector3(1, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
@@ -383,10 +383,13 @@ TEST(kxDbvtBroadphase, BrokenTreeIsReportedOnTheNextChange)
 	fixed.m_leafCount++;  // the empty fixed tree now claims a leaf
 	EXPECT_FALSE(bp.validate());
 	{
-		// A move inside the leaf's margin changes no tree, yet the broadphase
-		// checks itself after it where assertions are on.
+		// A single move is not checked (a step makes one per active body and
+		// a check walks them all); the step's pair search that follows is,
+		// where assertions are on.
 		AssertCapture capture;
 		bp.setAabb(a, kxVector3(0, 0, 0), kxVector3(1, 1, 1), nullptr);
+		EXPECT_EQ(capture.failures(), 0);
+		bp.calculateOverlappingPairs(nullptr);
 		EXPECT_EQ(capture.failures(), AssertCapture::expected(1));
 		if (capture.failures())
 		{
