@@ -1,6 +1,7 @@
 #include "app/DemoCommandLine.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -23,7 +24,7 @@ void DemoCommandLine::addFlag(const char* name, const char* help, bool* flag)
 
 void DemoCommandLine::addValue(const char* name, const char* valueName, const char* help, Apply apply)
 {
-	m_options.push_back({name, valueName, help, apply});
+	m_options.push_back({name, valueName, help, std::move(apply)});
 }
 
 void DemoCommandLine::addPassedOn(const char* name, const char* valueName, const char* help)

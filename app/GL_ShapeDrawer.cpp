@@ -209,7 +209,7 @@ void GL_ShapeDrawer::applyTextureAndColor(const kxVector3& color)
 	{
 		const int texelBytes = 3;
 		unsigned char* image =
-			static_cast<unsigned char*>(kxAlignedAlloc(size_t(kCheckerSize * kCheckerSize * texelBytes), 16));
+			static_cast<unsigned char*>(kxAlignedAlloc(size_t(kCheckerSize) * kCheckerSize * texelBytes, 16));
 		unsigned char* texel = image;
 		for (int y = 0; y < kCheckerSize; ++y)
 		{

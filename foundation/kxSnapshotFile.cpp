@@ -133,7 +133,10 @@ bool kxSnapshotFile::resolveTarget()
 			return fail("cannot read the link \"%s\" (%s)", path.c_str(), strerror(ENAMETOOLONG));
 		// A relative link names a file from the link's own directory.
 		const std::string next(linked, size_t(length));
-		path = next[0] == '/' ? next : directory + "/" + next;
+		if (next[0] == '/')
+			path = next;
+		else
+			path.assign(directory).append("/").append(next);
 	}
 }
 

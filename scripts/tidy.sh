@@ -14,6 +14,9 @@ build_dir=${1:-build-tidy}
 if [ ! -f "$build_dir/compile_commands.json" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DKX_ASSERTS=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 fi
+# The fluid solver's GCC-only vectoriser option means nothing to clang, which
+# would stop at it.
+sed -i 's/ -fvect-cost-model=dynamic//g' "$build_dir/compile_commands.json"
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 

@@ -14,7 +14,9 @@ unsigned int hashBytes(unsigned int hash, const void* data, size_t size)
 {
 	const unsigned char* bytes = static_cast<const unsigned char*>(data);
 	for (size_t i = 0; i < size; ++i)
-		hash = (hash ^ bytes[i]) * 16777619u;
+		// Every byte hashed is initialised (the fluid zeroes its arrays when it
+		// makes them); the analyzer does not follow the allocation.
+		hash = (hash ^ bytes[i]) * 16777619u;  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
 	return hash;
 }
 

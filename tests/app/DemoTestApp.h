@@ -43,7 +43,7 @@ public:
 			m_solver = new kxSequentialImpulseConstraintSolver();
 			m_dynamicsWorld = new kxDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_configuration);
 		}
-		updateCamera();
+		DemoTestApp::updateCamera();
 	}
 
 	~DemoTestApp() override

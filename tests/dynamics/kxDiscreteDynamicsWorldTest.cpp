@@ -1159,7 +1159,8 @@ TEST_F(DynamicsWorldTest, WorkerCountDoesNotChangeTheOutcome)
 		const kxScalar* b = &coloured.values[body * floatsPerBody];
 		if (!serial.inTower[body])
 		{
-			EXPECT_EQ(std::memcmp(a, b, floatsPerBody * sizeof(kxScalar)), 0) << "body " << body;
+			// Bit for bit, as the state hash compares.
+			EXPECT_EQ(std::memcmp(a, b, floatsPerBody * sizeof(kxScalar)), 0) << "body " << body;  // NOLINT(bugprone-suspicious-memory-comparison)
 			continue;
 		}
 		for (int k = 0; k < 3; k++)

@@ -218,7 +218,7 @@ TEST(kxGeneric6DofConstraintTest, RowOrderFollowsTheFrameOffsetSwitch)
 		EXPECT_EQ(r.m_relpos1CrossNormal, joint.getAxis(i)) << "row " << i;
 		EXPECT_EQ(r.m_relpos2CrossNormal, -joint.getAxis(i)) << "row " << i;
 		// Linear rows after them, along frame A's axes, bilateral because locked.
-		const kxSolverConstraint& l = rows[size_t(i + 3)];
+		const kxSolverConstraint& l = rows[size_t(i) + 3];
 		EXPECT_EQ(l.m_contactNormal, joint.getCalculatedTransformA().getBasis().getColumn(i)) << "row " << i + 3;
 		EXPECT_EQ(l.m_lowerLimit, -3.4028235e38f);
 		EXPECT_EQ(l.m_upperLimit, 3.4028235e38f);
@@ -237,7 +237,7 @@ TEST(kxGeneric6DofConstraintTest, RowOrderFollowsTheFrameOffsetSwitch)
 	for (int i = 0; i < 3; i++)
 	{
 		EXPECT_EQ(rows[size_t(i)].m_contactNormal, joint.getCalculatedTransformA().getBasis().getColumn(i));
-		EXPECT_EQ(rows[size_t(i + 3)].m_relpos1CrossNormal, joint.getAxis(i));
+		EXPECT_EQ(rows[size_t(i) + 3].m_relpos1CrossNormal, joint.getAxis(i));
 	}
 	// Without the offset the lever arm is frame B's origin from each body: here
 	// body A is the fixed body at the world origin, body B sits on frame B.

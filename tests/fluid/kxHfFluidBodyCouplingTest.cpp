@@ -252,7 +252,8 @@ public:
 protected:
 	void internalSingleStepSimulation(kxScalar timeStep) override
 	{
-		kxDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+		// The fluid world's own step, taken apart to count around the fluids.
+		kxDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);  // NOLINT(bugprone-parent-virtual-call)
 		for (int i = 0; i < m_hfFluids.size(); i++)
 			m_bodyCoupling.handOver(m_hfFluids[i]);
 		const double beforeSolver = water();

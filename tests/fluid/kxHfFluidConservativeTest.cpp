@@ -96,8 +96,11 @@ TEST(kxHfFluidConservative, DryBedDamBreakFollowsTheAnalyticSolution)
 		EXPECT_NEAR(0.5 * (at(reservoir) + at(reservoir + 1)), 4.0 / 9 * depth, 0.05 * 4.0 / 9 * depth);
 		// Through the rarefaction, from the quiet water to a tenth of H,
 		// within 2% of H.
-		for (double metres = -3; metres <= 4; metres += 0.5)
+		for (int halfMetres = -6; halfMetres <= 8; halfMetres++)
+		{
+			const double metres = 0.5 * halfMetres;
 			EXPECT_NEAR(at(column(metres)), analytic(x(column(metres))), 0.02 * depth) << "x = " << metres;
+		}
 		// The front, the farthest column holding a ten-thousandth of H:
 		// within 10% of the analytic front (3-5% behind is typical; the
 		// first-order depth fluxes round off the thin tip), and not ahead.

@@ -264,7 +264,7 @@ TEST_F(kxSnapshotFileTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAlone)
 	sockaddr_un address = {};
 	address.sun_family = AF_UNIX;
 	ASSERT_LT(path("sock").size(), sizeof(address.sun_path));
-	std::strcpy(address.sun_path, path("sock").c_str());
+	std::memcpy(address.sun_path, path("sock").c_str(), path("sock").size() + 1);
 	ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
 	ASSERT_EQ(symlink("fifo", path("link-to-fifo").c_str()), 0);
 	ASSERT_EQ(symlink(path("dir").c_str(), path("link-to-dir").c_str()), 0);
@@ -375,6 +375,7 @@ TEST_F(kxSnapshotFileTest, ConcurrentWritersEachSucceedAndLeaveOneWholeSnapshot)
 	const std::string target = path("t.quokka");
 	// Large enough that the writes overlap in time.
 	std::vector<std::string> snapshots;
+	snapshots.reserve(kWriters);
 	for (int w = 0; w < kWriters; w++)
 		snapshots.push_back(std::string(1 << 20, char('a' + w)));
 

@@ -85,7 +85,8 @@ TEST(kxCollisionObjectTest, SnapshotOfAFreshObjectDependsOnNothingLeftInItsMemor
 		std::memcpy(&records[n], serializer.getBufferPointer() + 12 + 20, sizeof(records[n]));
 		obj->~kxCollisionObject();
 	}
-	EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(records[0])), 0);
+	// Bytes, padding included: the record must not carry what was in memory.
+	EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(records[0])), 0);  // NOLINT(bugprone-suspicious-memory-comparison)
 
 	const kxCollisionObjectFloatData& rec = records[1];
 	for (const kxTransformFloatData* t : {&rec.m_worldTransform, &rec.m_interpolationWorldTransform})

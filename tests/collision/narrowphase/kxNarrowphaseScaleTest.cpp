@@ -523,6 +523,7 @@ TEST(kxNarrowphaseMotion, APairsMemoryKeepsEveryAnswerAtTheReference)
 					overlappingSteps++;
 					// A hull answered from memory stays as it was.
 					rememberedSteps += before.hull.nv > 0 && memory.hull.nv == before.hull.nv &&
+									   // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bytes
 									   std::memcmp(&before.hull, &memory.hull, sizeof(memory.hull)) == 0;
 					EXPECT_NEAR(distance, reference.distance, kDistanceTolerance * size) << what.str();
 				}

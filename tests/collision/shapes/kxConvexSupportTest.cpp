@@ -54,6 +54,7 @@ std::vector<kxVector3> sampleDirections()
 std::vector<kxVector3> boxCorners(const kxVector3& h)
 {
 	std::vector<kxVector3> pts;
+	pts.reserve(8);
 	for (int i = 0; i < 8; i++)
 		pts.push_back(kxVector3(i & 1 ? -h.x() : h.x(), i & 2 ? -h.y() : h.y(), i & 4 ? -h.z() : h.z()));
 	return pts;
@@ -120,6 +121,7 @@ std::vector<ShapeCase> shapeCases()
 std::vector<kxVector3> grownBoxCorners(const std::vector<kxVector3>& corners, float m)
 {
 	std::vector<kxVector3> pts;
+	pts.reserve(corners.size());
 	for (const kxVector3& p : corners)
 		pts.push_back(p + kxVector3(p.x() > 0 ? m : -m, p.y() > 0 ? m : -m, p.z() > 0 ? m : -m));
 	return pts;
@@ -136,6 +138,7 @@ TEST(kxConvexShape, EverySupportQueryGivesASupportPointOfItsSolid)
 	// rounded by a ball for the non-virtual one, which grows every shape so).
 	const std::vector<kxVector3> dirs = sampleDirections();
 	std::vector<kxVector3> units;
+	units.reserve(dirs.size());
 	for (const kxVector3& d : dirs)
 		units.push_back(d.normalized());
 	for (const ShapeCase& c : shapeCases())
