@@ -9,7 +9,6 @@
 #include "collision/broadphase/kxOverlappingPairCache.h"
 #include "collision/dispatch/kxCollisionDispatcher.h"
 #include "collision/shapes/kxConvexShape.h"
-#include "collision/shapes/kxSphereShape.h"
 #include "dynamics/kxClosestNotMeConvexResultCallback.h"
 #include "dynamics/kxRigidBody.h"
 #include "fluid/kxHfFluid.h"
@@ -182,8 +181,14 @@ void kxHfFluidRigidDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const
 	kxDiscreteDynamicsWorld::sweepContinuousMotion(body, predictedTrans, sweepResults);
 	if (!m_bodyCouplingOn)
 		return;
-	// The base sweep's sphere and translation, against each fluid's ground.
-	const kxSphereShape sweptSphere(body->getCcdSweptSphereRadius());
+	// The body's own convex shape (a buoyant body's wrapped one) along the
+	// base sweep's translation, against each fluid's ground.
+	const kxCollisionShape* shape = body->getCollisionShape();
+	if (shape->getShapeType() == SHAPE_HF_FLUID_BUOYANT_CONVEX)
+		shape = static_cast<const kxHfFluidBuoyantConvexShape*>(shape)->getConvexShape();
+	if (!shape->isConvex())
+		return;
+	const kxConvexShape* castShape = static_cast<const kxConvexShape*>(shape);
 	const kxTransform& from = body->getWorldTransform();
 	const kxTransform to(from.getBasis(), predictedTrans.getOrigin());
 	const kxVector3 motion = to.getOrigin() - from.getOrigin();
@@ -199,12 +204,12 @@ void kxHfFluidRigidDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const
 														 sweepResults.m_pairCache, sweepResults.m_dispatcher);
 		groundResults.m_allowedPenetration = sweepResults.m_allowedPenetration;
 		groundResults.m_closestHitFraction = sweepResults.m_closestHitFraction;
-		objectQuerySingle(&sweptSphere, from, to, fluid, &ground, fluid->getWorldTransform(), groundResults,
+		objectQuerySingle(castShape, from, to, fluid, &ground, fluid->getWorldTransform(), groundResults,
 						  kxScalar(0));
 		if (groundResults.m_hitCollisionObject != fluid)
 			continue;
 		// The solid is everything below the ground's surface, so the hit is
-		// judged and answered along the face's normal. The sphere's own normal
+		// judged and answered along the face's normal. The sweep's own normal
 		// tilts where it meets a triangle's edge: it stopped bodies sliding
 		// over the ground and, at the ground's border, turned a fall into a
 		// throw off the edge.
@@ -213,7 +218,12 @@ void kxHfFluidRigidDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const
 			continue;
 		sweepResults.m_closestHitFraction = groundResults.m_closestHitFraction;
 		sweepResults.m_hitCollisionObject = fluid;
-		sweepResults.m_hitPointWorld = groundResults.m_hitPointWorld;
+		// The impulse acts under the centre, as on a face meeting the ground:
+		// at the single point the sweep reports (a corner, for a box landing
+		// flat) it would set the body spinning instead of stopping it.
+		const kxVector3 centreAtHit = from.getOrigin() + motion * groundResults.m_closestHitFraction;
+		sweepResults.m_hitPointWorld =
+			centreAtHit - normal * normal.dot(centreAtHit - groundResults.m_hitPointWorld);
 		sweepResults.m_hitNormalWorld = normal;
 	}
 }

@@ -98,12 +98,14 @@ protected:
 	// otherwise the base answer.
 	bool takesPartInContinuousCollision(const kxRigidBody* body) const override;
 	// The base sweep (the swept sphere against the world's objects), then with
-	// the body coupling on the same sphere along the same translation against
-	// the ground triangles of every fluid the body may collide with. A ground
-	// hit is judged and answered along the ground face's normal (a motion
-	// along or away from the face is no hit). The earliest hit of all is
-	// kept, so a motion across a fluid's border stops at whichever ground,
-	// the fluid's or the ground box, it meets first.
+	// the body coupling on the body's convex shape (a buoyant body's wrapped
+	// one) along the same translation, without rotation, against the ground
+	// triangles of every fluid the body may collide with. A ground hit is
+	// judged along the ground face's normal (a motion along or away from the
+	// face is no hit) and answered along it, through the point under the
+	// body's centre. The earliest hit of all is kept, so a motion across a
+	// fluid's border stops at whichever ground, the fluid's or the ground
+	// box, it meets first.
 	void sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
 							   kxClosestNotMeConvexResultCallback& sweepResults) override;
 

@@ -42,7 +42,6 @@ const float kFluidMin = kFluidOrigin + kCellWidth;
 const float kFluidMax = kFluidOrigin + kCellWidth * float(kNodes - 1);
 const float kBoxTop = 0.0f;
 const int kFrames = 1500;
-const float kTurningCornerDepth = 0.37f;
 // Wide enough for a box shot at a slant to slide to rest on it.
 const float kBoxHalfWidth = 1000.0f;
 
@@ -140,6 +139,7 @@ struct Shot
 struct ShotCase
 {
 	const char* what;
+	kxVector3 halfExtents;
 	bool buoyant;
 	float mass;
 	float waterDepth;
@@ -155,29 +155,36 @@ class kxHfFluidContinuousCollision : public ::testing::TestWithParam<ShotCase>
 {
 };
 
+const kxVector3 kUnitCube(0.5f, 0.5f, 0.5f);
+const kxVector3 kDemoShotBox(0.3f, 1.0f, 0.2f);
+
 const ShotCase kShots[] = {
-	{"plain_down_200_dry", false, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
-	{"buoyant_down_200_dry", true, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
-	{"plain_slant_100_wet", false, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
-	{"buoyant_heavy_slant_100_wet", true, 4.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
-	{"buoyant_down_200_wet", true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), true},
+	{"plain_down_200_dry", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
+	{"buoyant_down_200_dry", kUnitCube, true, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
+	{"plain_slant_100_wet", kUnitCube, false, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
+	{"buoyant_heavy_slant_100_wet", kUnitCube, true, 4.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
+	{"buoyant_down_200_wet", kUnitCube, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), true},
 	// Over the fluid's edge: aimed from above the ground box at the fluid's
 	// ground just inside its border, and from above the fluid at the ground
 	// box just outside.
-	{"plain_edge_inwards_200", false, 1.0f, 0.0f, true, kxVector3(kFluidMax + 2.5f, 30, 0), kxVector3(-20, -199, 0), false},
-	{"plain_edge_outwards_200", false, 1.0f, 0.0f, true, kxVector3(kFluidMax - 2.5f, 30, 0), kxVector3(20, -199, 0), false},
-	{"plain_down_200_off", false, 1.0f, 3.0f, false, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
+	{"plain_edge_inwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax + 2.5f, 30, 0), kxVector3(-20, -199, 0), false},
+	{"plain_edge_outwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax - 2.5f, 30, 0), kxVector3(20, -199, 0), false},
+	// The demo's shot box, buoyant: 0.6 x 2 x 0.4, end first and sideways.
+	{"demo_box_down_200_dry", kDemoShotBox, true, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
+	{"demo_box_slant_100_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
+	{"plain_down_200_off", kUnitCube, false, 1.0f, 3.0f, false, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
 };
 
 // Every frame the box's centre is above the ground under it, and its lowest
 // point at most a turning corner below (the sweep keeps the body's rotation:
-// half-diagonal less half size, 0.37 m for the unit cube); at the end it is
-// at rest on the ground (lowest point within 5 cm of its top) or afloat.
+// half-diagonal less the smallest half extent, 0.37 m for the unit cube); at
+// the end it is at rest on the ground (lowest point within 5 cm of its top)
+// or afloat.
 TEST_P(kxHfFluidContinuousCollision, ShotNeverEndsBelowTheGroundAndRestsOnIt)
 {
 	const ShotCase& c = GetParam();
 	Pool pool(c.waterDepth, c.coupling);
-	Shot shot(new kxBoxShape(kxVector3(0.5f, 0.5f, 0.5f)), c.buoyant, c.mass, c.from, c.velocity);
+	Shot shot(new kxBoxShape(c.halfExtents), c.buoyant, c.mass, c.from, c.velocity);
 	pool.add(shot.body.get());
 	auto groundUnder = [&](const kxVector3& p) { return c.coupling && overFluidGround(p) ? kFluidGround : kBoxTop; };
 	float deepest = -1e9f;
@@ -188,7 +195,10 @@ TEST_P(kxHfFluidContinuousCollision, ShotNeverEndsBelowTheGroundAndRestsOnIt)
 		ASSERT_GT(p.y(), groundUnder(p)) << "frame " << frame << " at x " << p.x();
 		deepest = std::max(deepest, groundUnder(p) - shot.lowest());
 	}
-	EXPECT_LT(deepest, kTurningCornerDepth);
+	// A corner turning down below the face it would rest on.
+	const kxVector3& h = c.halfExtents;
+	const float turningCornerDepth = h.length() - std::min(h.x(), std::min(h.y(), h.z()));
+	EXPECT_LT(deepest, turningCornerDepth);
 	const kxVector3& p = shot.body->getWorldTransform().getOrigin();
 	const float height = shot.lowest() - groundUnder(p);
 	if (c.floats)
