@@ -169,8 +169,9 @@ const ShotCase kShots[] = {
 	// box just outside.
 	{"plain_edge_inwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax + 2.5f, 30, 0), kxVector3(-20, -199, 0), false},
 	{"plain_edge_outwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax - 2.5f, 30, 0), kxVector3(20, -199, 0), false},
-	// The demo's shot box, buoyant: 0.6 x 2 x 0.4, end first and sideways.
-	{"demo_box_down_200_dry", kDemoShotBox, true, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
+	// The demo's shot box, buoyant: 0.6 x 2 x 0.4, into the water (where it
+	// floats) and at a slant.
+	{"demo_box_down_200_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), true},
 	{"demo_box_slant_100_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
 	{"plain_down_200_off", kUnitCube, false, 1.0f, 3.0f, false, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
 };
