@@ -184,8 +184,9 @@ const ShotCase kShots[] = {
 TEST_P(kxHfFluidContinuousCollision, ShotNeverEndsBelowTheGroundAndRestsOnIt)
 {
 	const ShotCase& c = GetParam();
-	Pool pool(c.waterDepth, c.coupling);
+	// The shot outlives the pool, which removes it.
 	Shot shot(new kxBoxShape(c.halfExtents), c.buoyant, c.mass, c.from, c.velocity);
+	Pool pool(c.waterDepth, c.coupling);
 	pool.add(shot.body.get());
 	auto groundUnder = [&](const kxVector3& p) { return c.coupling && overFluidGround(p) ? kFluidGround : kBoxTop; };
 	float deepest = -1e9f;
@@ -219,10 +220,10 @@ TEST_P(kxHfFluidContinuousCollision, ShotNeverEndsBelowTheGroundAndRestsOnIt)
 // the floor for the last 5 s, never more than 1 cm below it.
 TEST(kxHfFluidContinuousCollisionSphere, FastHeavySphereRestsOnThePoolFloor)
 {
-	Pool pool(3.0f, true);
 	const float volume = 4.0f / 3.0f * 3.14159265f;
 	Shot shot(new kxSphereShape(1.0f), true, 2.0f * kxHfFluidBodyCoupling::kDefaultDensity * volume,
 			  kxVector3(0.2f, 40, 0.3f), kxVector3(0, -100, 0));
+	Pool pool(3.0f, true);
 	shot.body->setCcdSweptSphereRadius(1.0f);
 	pool.add(shot.body.get());
 	float lowest = 1e9f, worstLate = 0;
