@@ -106,9 +106,9 @@ kxHfFluidBuoyancyColumnCallback::kxHfFluidBuoyancyColumnCallback(kxRigidBody* bo
 	const kxVector3& boundsMin = shape->getCellBoundsMin();
 	const kxVector3& boundsMax = shape->getCellBoundsMax();
 	const kxVector3 boundsHalf = (boundsMax - boundsMin) * kxScalar(0.5);
-	const kxScalar lowestBottom = xform((boundsMin + boundsMax) * kxScalar(0.5)).y() -
-								  (kxFabs(up.x()) * boundsHalf.x() + kxFabs(up.y()) * boundsHalf.y() +
-								   kxFabs(up.z()) * boundsHalf.z());
+	const kxScalar lowestBottom =
+		xform((boundsMin + boundsMax) * kxScalar(0.5)).y() -
+		(kxFabs(up.x()) * boundsHalf.x() + kxFabs(up.y()) * boundsHalf.y() + kxFabs(up.z()) * boundsHalf.z());
 	if (highestWetLevel(*fluid, *body, cellWidthInv) + kDrySkipMargin < lowestBottom)
 		return;
 

@@ -176,7 +176,7 @@ bool kxHfFluidRigidDynamicsWorld::takesPartInContinuousCollision(const kxRigidBo
 }
 
 void kxHfFluidRigidDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
-														 kxClosestNotMeConvexResultCallback& sweepResults)
+														kxClosestNotMeConvexResultCallback& sweepResults)
 {
 	kxDiscreteDynamicsWorld::sweepContinuousMotion(body, predictedTrans, sweepResults);
 	if (!m_bodyCouplingOn)
@@ -204,8 +204,7 @@ void kxHfFluidRigidDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const
 														 sweepResults.m_pairCache, sweepResults.m_dispatcher);
 		groundResults.m_allowedPenetration = sweepResults.m_allowedPenetration;
 		groundResults.m_closestHitFraction = sweepResults.m_closestHitFraction;
-		objectQuerySingle(castShape, from, to, fluid, &ground, fluid->getWorldTransform(), groundResults,
-						  kxScalar(0));
+		objectQuerySingle(castShape, from, to, fluid, &ground, fluid->getWorldTransform(), groundResults, kxScalar(0));
 		if (groundResults.m_hitCollisionObject != fluid)
 			continue;
 		// The solid is everything below the ground's surface, so the hit is
@@ -222,8 +221,7 @@ void kxHfFluidRigidDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const
 		// at the single point the sweep reports (a corner, for a box landing
 		// flat) it would set the body spinning instead of stopping it.
 		const kxVector3 centreAtHit = from.getOrigin() + motion * groundResults.m_closestHitFraction;
-		sweepResults.m_hitPointWorld =
-			centreAtHit - normal * normal.dot(centreAtHit - groundResults.m_hitPointWorld);
+		sweepResults.m_hitPointWorld = centreAtHit - normal * normal.dot(centreAtHit - groundResults.m_hitPointWorld);
 		sweepResults.m_hitNormalWorld = normal;
 	}
 }

@@ -60,7 +60,9 @@ struct Pool
 	std::vector<kxRigidBody*> bodies;
 
 	Pool(float waterDepth, bool coupling)
-		: dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config), fluid(kCellWidth, kNodes, kNodes),
+		: dispatcher(&config),
+		  world(&dispatcher, &broadphase, &solver, &config),
+		  fluid(kCellWidth, kNodes, kNodes),
 		  groundShape(kxVector3(kBoxHalfWidth, 1, kBoxHalfWidth))
 	{
 		world.setGravity(kxVector3(0, -10, 0));
@@ -159,21 +161,31 @@ const kxVector3 kUnitCube(0.5f, 0.5f, 0.5f);
 const kxVector3 kDemoShotBox(0.3f, 1.0f, 0.2f);
 
 const ShotCase kShots[] = {
-	{"plain_down_200_dry", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
-	{"buoyant_down_200_dry", kUnitCube, true, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
-	{"plain_slant_100_wet", kUnitCube, false, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
-	{"buoyant_heavy_slant_100_wet", kUnitCube, true, 4.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
-	{"buoyant_down_200_wet", kUnitCube, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), true},
+	{"plain_down_200_dry", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	 false},
+	{"buoyant_down_200_dry", kUnitCube, true, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	 false},
+	{"plain_slant_100_wet", kUnitCube, false, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0),
+	 false},
+	{"buoyant_heavy_slant_100_wet", kUnitCube, true, 4.0f, 3.0f, true, kxVector3(-10, 30, 0.4f),
+	 kxVector3(50, -86.6f, 0), false},
+	{"buoyant_down_200_wet", kUnitCube, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	 true},
 	// Over the fluid's edge: aimed from above the ground box at the fluid's
 	// ground just inside its border, and from above the fluid at the ground
 	// box just outside.
-	{"plain_edge_inwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax + 2.5f, 30, 0), kxVector3(-20, -199, 0), false},
-	{"plain_edge_outwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax - 2.5f, 30, 0), kxVector3(20, -199, 0), false},
+	{"plain_edge_inwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax + 2.5f, 30, 0),
+	 kxVector3(-20, -199, 0), false},
+	{"plain_edge_outwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax - 2.5f, 30, 0),
+	 kxVector3(20, -199, 0), false},
 	// The demo's shot box, buoyant: 0.6 x 2 x 0.4, into the water (where it
 	// floats) and at a slant.
-	{"demo_box_down_200_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), true},
-	{"demo_box_slant_100_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), false},
-	{"plain_down_200_off", kUnitCube, false, 1.0f, 3.0f, false, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), false},
+	{"demo_box_down_200_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	 true},
+	{"demo_box_slant_100_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0),
+	 false},
+	{"plain_down_200_off", kUnitCube, false, 1.0f, 3.0f, false, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	 false},
 };
 
 // Every frame the box's centre is above the ground under it, and its lowest
@@ -211,8 +223,8 @@ TEST_P(kxHfFluidContinuousCollision, ShotNeverEndsBelowTheGroundAndRestsOnIt)
 		EXPECT_LT(shot.body->getLinearVelocity().length(), 0.01f);
 	}
 	RecordProperty("deepest_mm", int(deepest * 1000));
-	printf("%s: deepest %.4f m, ends %.4f m over the ground at x %.1f, speed %.4f\n", c.what, deepest, height,
-		   p.x(), shot.body->getLinearVelocity().length());
+	printf("%s: deepest %.4f m, ends %.4f m over the ground at x %.1f, speed %.4f\n", c.what, deepest, height, p.x(),
+		   shot.body->getLinearVelocity().length());
 }
 
 // A sphere of twice the water's density shot down at 100 m/s into a pool 3 m
