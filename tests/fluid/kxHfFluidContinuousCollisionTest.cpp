@@ -142,12 +142,12 @@ struct ShotCase
 {
 	const char* what;
 	kxVector3 halfExtents;
-	bool buoyant;
-	float mass;
-	float waterDepth;
-	bool coupling;
 	kxVector3 from;
 	kxVector3 velocity;
+	float mass;
+	float waterDepth;
+	bool buoyant;
+	bool coupling;
 	bool floats;  // rests on the water, above the ground
 };
 
@@ -161,30 +161,30 @@ const kxVector3 kUnitCube(0.5f, 0.5f, 0.5f);
 const kxVector3 kDemoShotBox(0.3f, 1.0f, 0.2f);
 
 const ShotCase kShots[] = {
-	{"plain_down_200_dry", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	{"plain_down_200_dry", kUnitCube, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), 1.0f, 0.0f, false, true,
 	 false},
-	{"buoyant_down_200_dry", kUnitCube, true, 1.0f, 0.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	{"buoyant_down_200_dry", kUnitCube, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), 1.0f, 0.0f, true, true,
 	 false},
-	{"plain_slant_100_wet", kUnitCube, false, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0),
+	{"plain_slant_100_wet", kUnitCube, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), 1.0f, 3.0f, false, true,
 	 false},
-	{"buoyant_heavy_slant_100_wet", kUnitCube, true, 4.0f, 3.0f, true, kxVector3(-10, 30, 0.4f),
-	 kxVector3(50, -86.6f, 0), false},
-	{"buoyant_down_200_wet", kUnitCube, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	{"buoyant_heavy_slant_100_wet", kUnitCube, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), 4.0f, 3.0f, true,
+	 true, false},
+	{"buoyant_down_200_wet", kUnitCube, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), 1.0f, 3.0f, true, true,
 	 true},
 	// Over the fluid's edge: aimed from above the ground box at the fluid's
 	// ground just inside its border, and from above the fluid at the ground
 	// box just outside.
-	{"plain_edge_inwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax + 2.5f, 30, 0),
-	 kxVector3(-20, -199, 0), false},
-	{"plain_edge_outwards_200", kUnitCube, false, 1.0f, 0.0f, true, kxVector3(kFluidMax - 2.5f, 30, 0),
-	 kxVector3(20, -199, 0), false},
+	{"plain_edge_inwards_200", kUnitCube, kxVector3(kFluidMax + 2.5f, 30, 0), kxVector3(-20, -199, 0), 1.0f, 0.0f,
+	 false, true, false},
+	{"plain_edge_outwards_200", kUnitCube, kxVector3(kFluidMax - 2.5f, 30, 0), kxVector3(20, -199, 0), 1.0f, 0.0f,
+	 false, true, false},
 	// The demo's shot box, buoyant: 0.6 x 2 x 0.4, into the water (where it
 	// floats) and at a slant.
-	{"demo_box_down_200_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	{"demo_box_down_200_wet", kDemoShotBox, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), 1.0f, 3.0f, true, true,
 	 true},
-	{"demo_box_slant_100_wet", kDemoShotBox, true, 1.0f, 3.0f, true, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0),
+	{"demo_box_slant_100_wet", kDemoShotBox, kxVector3(-10, 30, 0.4f), kxVector3(50, -86.6f, 0), 1.0f, 3.0f, true, true,
 	 false},
-	{"plain_down_200_off", kUnitCube, false, 1.0f, 3.0f, false, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0),
+	{"plain_down_200_off", kUnitCube, kxVector3(0.3f, 40, -0.2f), kxVector3(0, -200, 0), 1.0f, 3.0f, false, false,
 	 false},
 };
 
