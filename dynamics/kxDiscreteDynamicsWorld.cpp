@@ -378,23 +378,18 @@ void kxDiscreteDynamicsWorld::integrateTransforms(kxScalar timeStep)
 		    body->getCcdSquareMotionThreshold() < squareMotion)
 		{
 			KX_PROFILE("CCD motion clamping");
-			const kxBroadphaseProxy* proxy = body->getBroadphaseHandle();
-			if (body->getCollisionShape()->isConvex() && proxy)
+			if (takesPartInContinuousCollision(body))
 			{
 				gNumClampedCcdMotions++;
-				// A sphere swept along the step's translation, without rotation.
+				const kxBroadphaseProxy* proxy = body->getBroadphaseHandle();
 				kxClosestNotMeConvexResultCallback sweepResults(body, body->getWorldTransform().getOrigin(),
 				                                                predictedTrans.getOrigin(),
 				                                                getBroadphase()->getOverlappingPairCache(),
 				                                                getDispatcher());
-				kxSphereShape tmpSphere(body->getCcdSweptSphereRadius());
 				sweepResults.m_allowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
 				sweepResults.m_collisionFilterGroup = proxy->m_collisionFilterGroup;
 				sweepResults.m_collisionFilterMask = proxy->m_collisionFilterMask;
-				kxTransform modifiedPredictedTrans = predictedTrans;
-				modifiedPredictedTrans.setBasis(body->getWorldTransform().getBasis());
-
-				convexSweepTest(&tmpSphere, body->getWorldTransform(), modifiedPredictedTrans, sweepResults);
+				sweepContinuousMotion(body, predictedTrans, sweepResults);
 				if (sweepResults.hasHit() && sweepResults.m_closestHitFraction < kxScalar(1))
 				{
 					// Move only up to the time of impact, and let the motion
@@ -414,6 +409,20 @@ void kxDiscreteDynamicsWorld::integrateTransforms(kxScalar timeStep)
 	for (int i = 0; i < clampedHits.size(); i++)
 		resolveSingleCollision(clampedHits[i].body, clampedHits[i].hitObject, clampedHits[i].point,
 		                       clampedHits[i].normal, getSolverInfo(), kxScalar(0));
+}
+
+bool kxDiscreteDynamicsWorld::takesPartInContinuousCollision(const kxRigidBody* body) const
+{
+	return body->getCollisionShape()->isConvex() && body->getBroadphaseHandle();
+}
+
+void kxDiscreteDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
+                                                    kxClosestNotMeConvexResultCallback& sweepResults)
+{
+	kxSphereShape tmpSphere(body->getCcdSweptSphereRadius());
+	kxTransform modifiedPredictedTrans = predictedTrans;
+	modifiedPredictedTrans.setBasis(body->getWorldTransform().getBasis());
+	convexSweepTest(&tmpSphere, body->getWorldTransform(), modifiedPredictedTrans, sweepResults);
 }
 
 void kxDiscreteDynamicsWorld::updateActions(kxScalar timeStep)

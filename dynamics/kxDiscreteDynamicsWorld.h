@@ -15,6 +15,7 @@
 #include "dynamics/kxDynamicsWorld.h"
 #include "foundation/kxAlignedObjectArray.h"
 
+class kxClosestNotMeConvexResultCallback;
 class kxSequentialImpulseConstraintSolver;
 class kxSimulationIslandManager;
 class kxWorkerPool;
@@ -59,6 +60,17 @@ protected:
 	virtual void saveKinematicState(kxScalar timeStep);
 	// Adds the gravity force of every active moving body to its accumulated force.
 	virtual void applyGravity();
+	// Whether the continuous-collision clamp may sweep this body's motion
+	// once it exceeds the body's motion threshold: here a convex body with a
+	// broadphase proxy.
+	virtual bool takesPartInContinuousCollision(const kxRigidBody* body) const;
+	// Sweeps the body's motion of this step, from its world transform to
+	// predictedTrans (world), for the earliest hit, into sweepResults (set up
+	// with the body's filter and the allowed penetration): here a sphere of
+	// the body's swept-sphere radius along the translation, without rotation,
+	// against every object of the world.
+	virtual void sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
+	                                   kxClosestNotMeConvexResultCallback& sweepResults);
 	virtual void setNumTasks(int numTasks) { (void)numTasks; }
 	virtual void updateVehicles(kxScalar timeStep) { (void)timeStep; }
 

@@ -25,6 +25,38 @@ int cellOf(kxScalar x, kxScalar origin, kxScalar cellWidthInv, int nodes)
 	const kxScalar cell = kxClamped((x - origin) * cellWidthInv, kxScalar(-1), kxScalar(nodes));
 	return cell == cell ? int(std::floor(cell)) : -1;
 }
+
+// A body's samples all lying this far above the water near it are surely dry:
+// far above the rounding of world heights, so no sample the walk would find
+// wet is ever skipped.
+const kxScalar kDrySkipMargin = kxScalar(1e-3);
+
+// Highest surface (world y) of the wet columns within one column of the
+// body's box, a ring wider than the columns its walk visits; -KX_LARGE_FLOAT
+// above the fluid's origin when none is wet.
+kxScalar highestWetLevel(const kxHfFluid& fluid, const kxRigidBody& body, kxScalar cellWidthInv)
+{
+	kxVector3 aabbMin, aabbMax;
+	body.getAabb(aabbMin, aabbMax);
+	const kxVector3& o = fluid.getWorldTransform().getOrigin();
+	const int w = fluid.getWidthNodes();
+	const int l = fluid.getLengthNodes();
+	const int i0 = kxMax(0, cellOf(aabbMin.x(), o.x(), cellWidthInv, w) - 1);
+	const int i1 = kxMin(w - 1, cellOf(aabbMax.x(), o.x(), cellWidthInv, w) + 1);
+	const int j0 = kxMax(0, cellOf(aabbMin.z(), o.z(), cellWidthInv, l) - 1);
+	const int j1 = kxMin(l - 1, cellOf(aabbMax.z(), o.z(), cellWidthInv, l) + 1);
+	const kxScalar* height = fluid.getHeightArray();
+	const unsigned char* flags = fluid.getFlagsArray();
+	kxScalar level = -KX_LARGE_FLOAT;
+	for (int j = j0; j <= j1; j++)
+		for (int i = i0; i <= i1; i++)
+		{
+			const int k = fluid.arrayIndex(i, j);
+			if (flags[k])
+				level = kxMax(level, height[k]);
+		}
+	return o.y() + level;
+}
 }  // namespace
 
 kxHfFluidBuoyancyColumnCallback::kxHfFluidBuoyancyColumnCallback(kxRigidBody* body, const kxHfFluid* fluid,
@@ -67,6 +99,18 @@ kxHfFluidBuoyancyColumnCallback::kxHfFluidBuoyancyColumnCallback(kxRigidBody* bo
 	const kxScalar cellWidthInv = kxScalar(1) / fluid->getCellWidth();
 	const int widthNodes = fluid->getWidthNodes();
 	const int lengthNodes = fluid->getLengthNodes();
+
+	// No sample reaches below the turned box of all cells' slabs. When that
+	// lies above the water near the body, nothing is submerged: no samples
+	// are built, and apply() hands out the zero impulses the walk would sum.
+	const kxVector3& boundsMin = shape->getCellBoundsMin();
+	const kxVector3& boundsMax = shape->getCellBoundsMax();
+	const kxVector3 boundsHalf = (boundsMax - boundsMin) * kxScalar(0.5);
+	const kxScalar lowestBottom =
+		xform((boundsMin + boundsMax) * kxScalar(0.5)).y() -
+		(kxFabs(up.x()) * boundsHalf.x() + kxFabs(up.y()) * boundsHalf.y() + kxFabs(up.z()) * boundsHalf.z());
+	if (highestWetLevel(*fluid, *body, cellWidthInv) + kDrySkipMargin < lowestBottom)
+		return;
 
 	m_samples = static_cast<Sample*>(kxAlignedAlloc(sizeof(Sample) * size_t(numVoxels), 16));
 	// Per sample: its row, then its bin; and its column.

@@ -19,6 +19,8 @@ class kxRigidBody;
 // velocity times the fluid's horizontal velocity scale. Every V is added to
 // the column's displaced volume of this step.
 //
+// A body whose cells all lie above the water of the wet columns near it
+// builds no samples: the walk then finds nothing submerged, as it would have.
 // The impulses are summed with the body's velocities of the start of the
 // walk and applied by apply(). A body that sleeps gets them only when they do
 // not balance its weight (then it is woken); a static body only displaces.

@@ -79,7 +79,9 @@ kxHfFluidBuoyantConvexShape::kxHfFluidBuoyantConvexShape(kxConvexShape* convexSh
 	  m_convexShape(convexShape),
 	  m_voxelCells(nullptr),
 	  m_numVoxelCells(0),
-	  m_cellVolume(kxScalar(0))
+	  m_cellVolume(kxScalar(0)),
+	  m_cellBoundsMin(KX_LARGE_FLOAT, KX_LARGE_FLOAT, KX_LARGE_FLOAT),
+	  m_cellBoundsMax(-KX_LARGE_FLOAT, -KX_LARGE_FLOAT, -KX_LARGE_FLOAT)
 {
 	m_shapeType = SHAPE_HF_FLUID_BUOYANT_CONVEX;
 }
@@ -123,6 +125,8 @@ void kxHfFluidBuoyantConvexShape::generateShape(kxScalar radius, kxScalar gap)
 	m_voxelCells = nullptr;
 	m_numVoxelCells = 0;
 	m_cellVolume = kxScalar(0);
+	m_cellBoundsMin.setValue(KX_LARGE_FLOAT, KX_LARGE_FLOAT, KX_LARGE_FLOAT);
+	m_cellBoundsMax.setValue(-KX_LARGE_FLOAT, -KX_LARGE_FLOAT, -KX_LARGE_FLOAT);
 	m_numVoxels = 0;
 	m_radius = radius;
 
@@ -236,6 +240,8 @@ void kxHfFluidBuoyantConvexShape::computeVoxelCells(const kxVector3& aabbMin, co
 			cell->m_volume = boxVolume * kxScalar(inside) / kxScalar(kCellSamples * kCellSamples * kCellSamples);
 			cell->m_voxel = i;
 			m_cellVolume += cell->m_volume;
+			m_cellBoundsMin.setMin(cell->m_centre - cell->m_halfExtents);
+			m_cellBoundsMax.setMax(cell->m_centre + cell->m_halfExtents);
 		}
 	}
 }

@@ -69,6 +69,10 @@ public:
 	int getNumVoxelCells() const { return m_numVoxelCells; }
 	// Sum of the cells' volumes: the shape's volume as the voxels see it.
 	kxScalar getCellVolume() const { return m_cellVolume; }
+	// Box holding every cell's slab (its centre plus and minus its half
+	// extents), local frame; inverted (min above max) without cells.
+	const kxVector3& getCellBoundsMin() const { return m_cellBoundsMin; }
+	const kxVector3& getCellBoundsMax() const { return m_cellBoundsMax; }
 
 	// Lattice points per axis tried by generateShape.
 	static const int kVoxelLatticeSteps = 32;
@@ -86,6 +90,8 @@ private:
 	VoxelCell* m_voxelCells;
 	int m_numVoxelCells;
 	kxScalar m_cellVolume;
+	kxVector3 m_cellBoundsMin;
+	kxVector3 m_cellBoundsMax;
 };
 
 #endif

@@ -1,13 +1,19 @@
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
 
+#include <cmath>
+
 #include "foundation/kxIDebugDraw.h"
+#include "foundation/kxMinMax.h"
 #include "foundation/kxQuickprof.h"
 #include "collision/broadphase/kxBroadphaseInterface.h"
 #include "collision/broadphase/kxOverlappingPairCache.h"
 #include "collision/dispatch/kxCollisionDispatcher.h"
 #include "collision/shapes/kxConvexShape.h"
+#include "dynamics/kxClosestNotMeConvexResultCallback.h"
+#include "dynamics/kxRigidBody.h"
 #include "fluid/kxHfFluid.h"
 #include "fluid/kxHfFluidBuoyantConvexShape.h"
+#include "fluid/kxHfFluidGroundShape.h"
 #include "fluid/kxHfFluidRigidCollisionConfiguration.h"
 
 namespace
@@ -48,6 +54,31 @@ kxVector3 activationColor(int activationState)
 		default:
 			return kxVector3(255.0f, 0.0f, 0.0f);
 	}
+}
+
+// Unit normal (world, pointing out of the ground) of the fluid's ground
+// triangle under world point p; a point beyond the walked cells takes the
+// nearest border cell's.
+kxVector3 groundFaceNormal(const kxHfFluid& fluid, const kxVector3& p)
+{
+	const kxScalar cellWidth = fluid.getCellWidth();
+	const kxVector3 local = fluid.getWorldTransform().invXform(p);
+	const kxScalar x = local.x() / cellWidth;
+	const kxScalar z = local.z() / cellWidth;
+	const int i = kxClamped(int(std::floor(x)), 1, fluid.getWidthNodes() - 2);
+	const int j = kxClamped(int(std::floor(z)), 1, fluid.getLengthNodes() - 2);
+	const kxScalar* ground = fluid.getGroundArray();
+	const kxScalar g00 = ground[fluid.arrayIndex(i, j)];
+	const kxScalar g10 = ground[fluid.arrayIndex(i + 1, j)];
+	const kxScalar g01 = ground[fluid.arrayIndex(i, j + 1)];
+	const kxScalar g11 = ground[fluid.arrayIndex(i + 1, j + 1)];
+	// A cell's two triangles meet on the diagonal from (i + 1, j) to
+	// (i, j + 1); over each, the plane's rise per cell along x and z.
+	const bool nearTriangle = (x - kxScalar(i)) + (z - kxScalar(j)) <= kxScalar(1);
+	const kxScalar riseX = nearTriangle ? g10 - g00 : g11 - g01;
+	const kxScalar riseZ = nearTriangle ? g01 - g00 : g11 - g10;
+	const kxVector3 normal(-riseX, cellWidth, -riseZ);
+	return fluid.getWorldTransform().getBasis() * normal.normalized();
 }
 }  // namespace
 
@@ -135,6 +166,64 @@ void kxHfFluidRigidDynamicsWorld::internalSingleStepSimulation(kxScalar timeStep
 			m_bodyCoupling.handOver(m_hfFluids[i]);
 	updateFluids(timeStep);
 	solveFluidConstraints(timeStep);
+}
+
+bool kxHfFluidRigidDynamicsWorld::takesPartInContinuousCollision(const kxRigidBody* body) const
+{
+	if (m_bodyCouplingOn && body->getCollisionShape()->getShapeType() == SHAPE_HF_FLUID_BUOYANT_CONVEX)
+		return body->getBroadphaseHandle() != nullptr;
+	return kxDiscreteDynamicsWorld::takesPartInContinuousCollision(body);
+}
+
+void kxHfFluidRigidDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
+														kxClosestNotMeConvexResultCallback& sweepResults)
+{
+	kxDiscreteDynamicsWorld::sweepContinuousMotion(body, predictedTrans, sweepResults);
+	if (!m_bodyCouplingOn)
+		return;
+	// The body's own convex shape (a buoyant body's wrapped one) along the
+	// base sweep's translation, against each fluid's ground.
+	const kxCollisionShape* shape = body->getCollisionShape();
+	if (shape->getShapeType() == SHAPE_HF_FLUID_BUOYANT_CONVEX)
+		shape = static_cast<const kxHfFluidBuoyantConvexShape*>(shape)->getConvexShape();
+	if (!shape->isConvex())
+		return;
+	const kxConvexShape* castShape = static_cast<const kxConvexShape*>(shape);
+	const kxTransform& from = body->getWorldTransform();
+	const kxTransform to(from.getBasis(), predictedTrans.getOrigin());
+	const kxVector3 motion = to.getOrigin() - from.getOrigin();
+	for (int i = 0; i < m_hfFluids.size(); i++)
+	{
+		kxHfFluid* fluid = m_hfFluids[i];
+		if (!fluid->getBroadphaseHandle() || !sweepResults.needsCollision(fluid->getBroadphaseHandle()))
+			continue;
+		// The ground has the margin its discrete contacts give it.
+		kxHfFluidGroundShape ground(fluid);
+		ground.setMargin(fluid->getCollisionShape()->getMargin());
+		kxClosestNotMeConvexResultCallback groundResults(body, from.getOrigin(), to.getOrigin(),
+														 sweepResults.m_pairCache, sweepResults.m_dispatcher);
+		groundResults.m_allowedPenetration = sweepResults.m_allowedPenetration;
+		groundResults.m_closestHitFraction = sweepResults.m_closestHitFraction;
+		objectQuerySingle(castShape, from, to, fluid, &ground, fluid->getWorldTransform(), groundResults, kxScalar(0));
+		if (groundResults.m_hitCollisionObject != fluid)
+			continue;
+		// The solid is everything below the ground's surface, so the hit is
+		// judged and answered along the face's normal. The sweep's own normal
+		// tilts where it meets a triangle's edge: it stopped bodies sliding
+		// over the ground and, at the ground's border, turned a fall into a
+		// throw off the edge.
+		const kxVector3 normal = groundFaceNormal(*fluid, groundResults.m_hitPointWorld);
+		if (normal.dot(motion) >= -sweepResults.m_allowedPenetration)
+			continue;
+		sweepResults.m_closestHitFraction = groundResults.m_closestHitFraction;
+		sweepResults.m_hitCollisionObject = fluid;
+		// The impulse acts under the centre, as on a face meeting the ground:
+		// at the single point the sweep reports (a corner, for a box landing
+		// flat) it would set the body spinning instead of stopping it.
+		const kxVector3 centreAtHit = from.getOrigin() + motion * groundResults.m_closestHitFraction;
+		sweepResults.m_hitPointWorld = centreAtHit - normal * normal.dot(centreAtHit - groundResults.m_hitPointWorld);
+		sweepResults.m_hitNormalWorld = normal;
+	}
 }
 
 void kxHfFluidRigidDynamicsWorld::updateFluids(kxScalar timeStep)

@@ -26,7 +26,10 @@ class kxHfFluidRigidCollisionConfiguration;
 //   plain or buoyant, and buoyant bodies collide with every other body (the
 //   ground box, plain bodies, one another) through their wrapped shape;
 // - ray tests see buoyant bodies (as their wrapped shape), so they can be
-//   picked.
+//   picked;
+// - continuous collision covers buoyant bodies too, and a fast body's sweep
+//   also meets every fluid's ground, so a body whose motion threshold a step
+//   exceeds is stopped on the ground instead of passing through it.
 // The world's collision configuration must be a
 // kxHfFluidRigidCollisionConfiguration and its dispatcher a
 // kxCollisionDispatcher for the coupling to be switched on.
@@ -91,6 +94,20 @@ protected:
 	// The base step (bodies, with the coupling's work in the collision pass),
 	// then with the coupling on its hand-over to every fluid, then the fluids.
 	void internalSingleStepSimulation(kxScalar timeStep) override;
+	// With the body coupling on, buoyant bodies (with a proxy) take part too;
+	// otherwise the base answer.
+	bool takesPartInContinuousCollision(const kxRigidBody* body) const override;
+	// The base sweep (the swept sphere against the world's objects), then with
+	// the body coupling on the body's convex shape (a buoyant body's wrapped
+	// one) along the same translation, without rotation, against the ground
+	// triangles of every fluid the body may collide with. A ground hit is
+	// judged along the ground face's normal (a motion along or away from the
+	// face is no hit) and answered along it, through the point under the
+	// body's centre. The earliest hit of all is kept, so a motion across a
+	// fluid's border stops at whichever ground, the fluid's or the ground
+	// box, it meets first.
+	void sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
+							   kxClosestNotMeConvexResultCallback& sweepResults) override;
 
 	kxAlignedObjectArray<kxHfFluid*> m_hfFluids;
 	kxHfFluidRigidCollisionConfiguration* m_fluidCollisionConfiguration;  // null if another kind

@@ -22,6 +22,9 @@ enum kxShapeType
 	SHAPE_CONCAVE_START = 20,
 	SHAPE_TRIANGLE_MESH = 21,
 	SHAPE_STATIC_PLANE = 28,
+	// A fluid's ground as triangles, seen by sweeps only; never given to a
+	// collision object.
+	SHAPE_HF_FLUID_GROUND = 29,
 	SHAPE_CONCAVE_END = 30,
 	SHAPE_COMPOUND = 31,
 	// Fluid kinds: neither convex nor concave for the predicates; only the
