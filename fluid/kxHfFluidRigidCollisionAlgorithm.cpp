@@ -48,7 +48,11 @@ void kxHfFluidRigidCollisionAlgorithm::processCollision(const kxCollisionObjectW
 
 	m_triangleCallback.m_convexBodyWrap = &convexWrap;
 	m_triangleCallback.m_triBodyWrap = fluidWrap;
-	processGround(dispatchInfo, resultOut);
+	// The ground holds what can move: a fixed object (the ground box over the
+	// fluid's footprint) needs no contacts with it, and would walk every
+	// ground triangle under its box each step.
+	if (!rigidWrap->getCollisionObject()->isStaticObject())
+		processGround(dispatchInfo, resultOut);
 	processFluid(dispatchInfo, m_coupling->getDensity(), kxScalar(0));
 	// The wrappers live only for this call.
 	m_triangleCallback.m_convexBodyWrap = nullptr;
