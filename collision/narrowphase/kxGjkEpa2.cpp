@@ -540,12 +540,15 @@ bool EPA::setPlane(sFace* face) const
 {
 	const kxVector3& a = face->c[0]->w;
 	const kxVector3 n = (face->c[1]->w - a).cross(face->c[2]->w - a);
-	const kxScalar l = n.length();
-	if (!(l > EPA_ACCURACY * m_scale * m_scale))
+	// The doubled area |n| against the accuracy, compared squared: one
+	// square root and one division per face, made on every face a hull gains.
+	const kxScalar minimumArea = EPA_ACCURACY * m_scale * m_scale;
+	const kxScalar l2 = n.length2();
+	if (!(l2 > minimumArea * minimumArea))
 		return false;
 	// Distance of the face's plane from the origin: the depth along its
 	// normal (the origin lies inside the hull, so no plane passes it).
-	face->n = n / l;
+	face->n = n * (kxScalar(1) / kxSqrt(l2));
 	face->d = a.dot(face->n);
 	return true;
 }
@@ -1111,16 +1114,23 @@ bool kxGjkEpaSolver2::Distance(const kxConvexShape* shape0, const kxTransform& w
 	return false;
 }
 
-// Witnesses (world), normal (A's frame) and distance of EPA's answer.
-static void penetrationResults(const EPA& epa, const kxTransform& wtrs0, kxGjkEpaSolver2::sResults& results)
+// Witnesses (world), normal (A's frame) and distance of EPA's answer. An
+// EPA run on the cores' difference gives the shapes' answer with the margins
+// added along its normal (marginA of A, margins of both): a difference grown
+// by a ball of radius margins has every support distance, and so its depth,
+// larger by that radius, along the same normal.
+static void penetrationResults(const EPA& epa, const kxTransform& wtrs0, kxGjkEpaSolver2::sResults& results,
+							   kxScalar marginA = kxScalar(0), kxScalar margins = kxScalar(0))
 {
 	kxVector3 w0(kxScalar(0), kxScalar(0), kxScalar(0));
 	for (U i = 0; i < epa.m_result.rank; ++i) w0 += epa.m_result.c[i]->a * epa.m_result.p[i];
+	w0 += epa.m_normal * marginA;
+	const kxScalar depth = epa.m_depth + margins;
 	results.status = kxGjkEpaSolver2::sResults::Penetrating;
 	results.witnesses[0] = wtrs0 * w0;
-	results.witnesses[1] = wtrs0 * (w0 - epa.m_normal * epa.m_depth);
+	results.witnesses[1] = wtrs0 * (w0 - epa.m_normal * depth);
 	results.normal = -epa.m_normal;
-	results.distance = -epa.m_depth;
+	results.distance = -depth;
 }
 
 bool kxGjkEpaSolver2::Penetration(const kxConvexShape* shape0, const kxTransform& wtrs0, const kxConvexShape* shape1,
@@ -1197,12 +1207,17 @@ const kxScalar kxPairAccuracy = kxGjkPairDetector::kRelError2;
 const kxScalar kxPairDuplicated = VORONOI_DEFAULT_EQUAL_VERTEX_THRESHOLD * kxGjkPairDetector::kVertexResolution *
 								  kxGjkPairDetector::kVertexResolution;
 
-// The answer of EPA from a remembered hull, which stays remembered.
-kxGjkEpaSolver2::eClosestPoints penetrated(const EPA& epa, const kxTransform& wtrs0,
-										   kxGjkEpaSolver2::sPairMemory& memory,
+// The answer of EPA on the shapes' difference, or on the cores' one when
+// cores is set (the margins then added).
+kxGjkEpaSolver2::eClosestPoints penetrated(const EPA& epa, const MinkowskiDiff& shape, bool cores,
+										   const kxTransform& wtrs0, kxGjkEpaSolver2::sPairMemory& memory,
 										   kxGjkEpaSolver2::sResults& results)
 {
-	penetrationResults(epa, wtrs0, results);
+	if (cores)
+		penetrationResults(epa, wtrs0, results, shape.m_shapeMargins[0],
+						   shape.m_shapeMargins[0] + shape.m_shapeMargins[1]);
+	else
+		penetrationResults(epa, wtrs0, results);
 	memory.axis = results.normal;
 	return kxGjkEpaSolver2::Reported;
 }
@@ -1235,14 +1250,19 @@ kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexSha
 	if (!Initialize(shape0, wtrs0, shape1, wtrs1, results, shape, true))
 		return OutOfRange;
 
-	// The shapes overlapped at an earlier query: EPA from the hull it ended with.
+	// The shapes overlapped at an earlier query: EPA from the hull it ended
+	// with, of the difference it was made of.
 	if (memory.hull.nv > 0)
 	{
 		GJK supports;
 		supports.m_shape = &shape;
+		const bool cores = memory.hull.cores != 0;
+		shape.UseMargins(!cores);
 		EPA epa;
-		if (epa.EvaluateRemembered(supports, memory.hull) == EPA::AccuracyReached)
-			return penetrated(epa, wtrs0, memory, results);
+		const EPA::eStatus status = epa.EvaluateRemembered(supports, memory.hull);
+		shape.UseMargins(true);
+		if (status == EPA::AccuracyReached)
+			return penetrated(epa, shape, cores, wtrs0, memory, results);
 		memory.hull.nv = 0;
 	}
 
@@ -1286,9 +1306,31 @@ kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexSha
 	if (apart && gjk.m_distance >= kxGjkPairDetector::kDegenerateTouchDistance * shape.m_scale)
 		return separated(gjk, shape, wtrs0, maximumDistanceSquared, results);
 
-	// EPA on the shapes: when the cores overlap, from their simplex grown by
-	// the margins along its directions, which are support points of the
-	// shapes' difference; else from scratch.
+	// Overlapping cores: EPA on the cores' difference from GJK's simplex,
+	// the margins added to its answer. The difference of the shapes rounds
+	// every edge of the cores' one by the margins, which EPA would have to
+	// approximate by many small faces wherever the deepest direction meets
+	// such an edge.
+	if (!apart)
+	{
+		shape.UseMargins(false);
+		EPA epa;
+		const EPA::eStatus status = epa.Evaluate(gjk, -guess);
+		shape.UseMargins(true);
+		if (status != EPA::Failed && status != EPA::FallBack)
+		{
+			if (status == EPA::AccuracyReached)
+			{
+				epa.remember(gjk, memory.hull);
+				memory.hull.cores = 1;
+			}
+			return penetrated(epa, shape, true, wtrs0, memory, results);
+		}
+	}
+
+	// EPA on the shapes: when the cores overlap (and EPA on them found no
+	// answer), from their simplex grown by the margins along its directions,
+	// which are support points of the shapes' difference; else from scratch.
 	GJK grown;
 	bool inside = false;
 	if (!apart)
@@ -1313,10 +1355,11 @@ kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexSha
 	if (status != EPA::Failed && status != EPA::FallBack && (!apart || -epa.m_depth < gjk.m_distance - margin))
 	{
 		if (status == EPA::AccuracyReached)
+		{
 			epa.remember(grown, memory.hull);
-		penetrationResults(epa, wtrs0, results);
-		memory.axis = results.normal;
-		return Reported;
+			memory.hull.cores = 0;
+		}
+		return penetrated(epa, shape, false, wtrs0, memory, results);
 	}
 	if (apart && grown.m_status != GJK::Failed)
 		return separated(gjk, shape, wtrs0, maximumDistanceSquared, results);

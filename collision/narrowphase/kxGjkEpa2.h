@@ -45,18 +45,20 @@ static const U HULL_MEMORY_FACES = 2 * HULL_MEMORY_VERTICES - 4;
 // same pair: the unit directions its vertices were found along (A's frame)
 // and its faces as vertex indices (outward winding) with the neighbour
 // across each edge (edge k runs from vertex k to vertex k + 1) and, two bits
-// per edge, the index of the same edge in the neighbour. Nothing is
-// remembered while the vertex count is 0.
+// per edge, the index of the same edge in the neighbour; cores is 1 when
+// the hull is of the cores' difference (margins left out), 0 when of the
+// shapes'. Nothing is remembered while the vertex count is 0.
 struct sHullMemory
 {
 	U1 nv;
 	U1 nf;
+	U1 cores;
 	kxScalar d[HULL_MEMORY_VERTICES][3];
 	U1 v[HULL_MEMORY_FACES][3];
 	U1 f[HULL_MEMORY_FACES][3];
 	U1 e[HULL_MEMORY_FACES];
 
-	sHullMemory() : nv(0), nf(0), d(), v(), f(), e() {}
+	sHullMemory() : nv(0), nf(0), cores(0), d(), v(), f(), e() {}
 };
 
 // Support mapping of A - B, everything in A's local frame.
