@@ -6,8 +6,6 @@
 #include "collision/narrowphase/kxVoronoiSimplexSolver.h"
 #include "foundation/kxAssert.h"
 
-#include <cstdint>
-#include <cstring>
 #include <new>
 
 namespace gjkepa2_impl
@@ -18,16 +16,6 @@ static inline kxScalar det(const kxVector3& a, const kxVector3& b, const kxVecto
 // The plane distance of a face whose vertices span no plane, while a
 // rebuilt hull is being repaired.
 static const kxScalar kNoPlane = -KX_LARGE_FLOAT;
-
-// The squared distance d * d as an integer of the same order: the bits of
-// a float that is not negative (nor NaN) order as the integers they spell.
-static inline int32_t distanceKey(kxScalar d)
-{
-	const kxScalar d2 = d * d;
-	int32_t key;
-	std::memcpy(&key, &d2, sizeof(key));
-	return key;
-}
 
 // Successor and second successor of an index modulo 3.
 static const U kNext3[] = {1, 2, 0};
@@ -500,7 +488,7 @@ void EPA::addToHull(sFace* face)
 	KX_ASSERT(m_nhull < EPA_MAX_FACES);
 	face->slot = static_cast<U1>(m_nhull);
 	m_hull[m_nhull] = face;
-	m_hullKey[m_nhull++] = distanceKey(face->d);
+	m_hullDistance2[m_nhull++] = face->d * face->d;
 }
 
 void EPA::giveBack(sFace* face)
@@ -510,7 +498,7 @@ void EPA::giveBack(sFace* face)
 	const U slot = face->slot;
 	sFace* last = m_hull[--m_nhull];
 	m_hull[slot] = last;
-	m_hullKey[slot] = m_hullKey[m_nhull];
+	m_hullDistance2[slot] = m_hullDistance2[m_nhull];
 	last->slot = static_cast<U1>(slot);
 	m_stock[m_nstock++] = face;
 }
@@ -604,12 +592,16 @@ EPA::sFace* EPA::findbest() const
 {
 	// Only asked while the hull is a closed polytope.
 	KX_ASSERT(m_nhull > 0);
-	// The smallest key first, in a loop without branches that the compiler
-	// can run on several keys at once, then the first face that has it.
-	int32_t mind = m_hullKey[0];
-	for (U i = 1; i < m_nhull; ++i) mind = m_hullKey[i] < mind ? m_hullKey[i] : mind;
 	U best = 0;
-	while (m_hullKey[best] != mind) ++best;
+	kxScalar mind = m_hullDistance2[0];
+	for (U i = 1; i < m_nhull; ++i)
+	{
+		if (m_hullDistance2[i] < mind)
+		{
+			best = i;
+			mind = m_hullDistance2[i];
+		}
+	}
 	return m_hull[best];
 }
 
@@ -837,7 +829,7 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 		const sFace* face = m_hull[j];
 		if (face->d < -tolerance)
 			return false;
-		m_hullKey[j] = distanceKey(face->d);
+		m_hullDistance2[j] = face->d * face->d;
 	}
 	KX_VALIDATE(validHull());
 	return true;
@@ -994,7 +986,7 @@ bool EPA::validHull() const
 	for (U i = 0; i < m_nhull; ++i)
 	{
 		const sFace* f = m_hull[i];
-		if (f->slot != i || m_hullKey[i] != distanceKey(f->d))
+		if (f->slot != i || m_hullDistance2[i] != f->d * f->d)
 			return false;
 		for (U j = 0; j < 3; ++j)
 		{

@@ -1,8 +1,6 @@
 #ifndef KX_GJK_EPA2_H
 #define KX_GJK_EPA2_H
 
-#include <cstdint>
-
 #include "foundation/kxScalar.h"
 #include "foundation/kxVector3.h"
 #include "foundation/kxMatrix3x3.h"
@@ -250,11 +248,10 @@ struct EPA
 	U m_nextsv;
 	U m_nextface;
 	// The faces of the hull, with their squared distances side by side for
-	// the search of the closest one (as integers of the same order, see
-	// distanceKey), and the faces given back (the stock), which are handed
-	// out again first.
+	// the search of the closest one, and the faces given back (the stock),
+	// which are handed out again first.
 	sFace* m_hull[EPA_MAX_FACES];
-	int32_t m_hullKey[EPA_MAX_FACES];
+	kxScalar m_hullDistance2[EPA_MAX_FACES];
 	U m_nhull;
 	sFace* m_stock[EPA_MAX_FACES];
 	U m_nstock;
