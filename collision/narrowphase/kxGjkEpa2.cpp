@@ -540,15 +540,12 @@ bool EPA::setPlane(sFace* face) const
 {
 	const kxVector3& a = face->c[0]->w;
 	const kxVector3 n = (face->c[1]->w - a).cross(face->c[2]->w - a);
-	// The doubled area |n| against the accuracy, compared squared: one
-	// square root and one division per face, made on every face a hull gains.
-	const kxScalar minimumArea = EPA_ACCURACY * m_scale * m_scale;
-	const kxScalar l2 = n.length2();
-	if (!(l2 > minimumArea * minimumArea))
+	const kxScalar l = n.length();
+	if (!(l > EPA_ACCURACY * m_scale * m_scale))
 		return false;
 	// Distance of the face's plane from the origin: the depth along its
 	// normal (the origin lies inside the hull, so no plane passes it).
-	face->n = n * (kxScalar(1) / kxSqrt(l2));
+	face->n = n / l;
 	face->d = a.dot(face->n);
 	return true;
 }
