@@ -761,8 +761,65 @@ EPA::eStatus EPA::EvaluateRemembered(GJK& gjk, const sHullMemory& memory)
 		return m_status;
 	}
 	m_status = Valid;
+	if (const sFace* best = answersAsRebuilt(gjk))
+	{
+		m_status = AccuracyReached;
+		result(*best);
+		return m_status;
+	}
+	if (!makeConvex(memory))
+	{
+		m_status = Failed;
+		return m_status;
+	}
 	result(expandFrom(gjk, findbest()));
 	return m_status;
+}
+
+const EPA::sFace* EPA::answersAsRebuilt(const GJK& gjk)
+{
+	// Every face's plane with the origin strictly inside: the closed
+	// surface then winds around the origin, so the ray from the origin
+	// towards the difference's closest boundary point crosses some face at
+	// a point of the difference (a mean of support points), no farther out
+	// than that boundary point: the closest plane bounds the depth from
+	// below whether the surface is convex or not. With the support along
+	// its normal within the accuracy, it answers as the expansion's first
+	// step would, and the convexity repairs are not needed.
+	for (U j = 0; j < m_nhull; ++j)
+		if (!(m_hull[j]->d > kxScalar(0)))
+			return nullptr;
+	const sFace* best = findbest();
+	sSV* w = newvertex();
+	gjk.getsupportUnit(best->n, *w);
+	const kxScalar support = best->n.dot(w->w);
+	if (support < m_upperDepth)
+	{
+		m_upperDepth = support;
+		m_upperVertex = w;
+	}
+	const kxScalar accuracy = EPA_ACCURACY * m_scale;
+	m_faceAnswers = support - best->d <= accuracy;
+	return m_faceAnswers || m_upperDepth - best->d <= accuracy ? best : nullptr;
+}
+
+bool EPA::makeConvex(const sHullMemory& memory)
+{
+	if (!flipReflexEdges(2 * memory.nf))
+		return false;
+	// With every edge convex, every face around the origin makes the hull
+	// the convex hull of its vertices, inside the difference: its closest
+	// face bounds the depth from below.
+	const kxScalar tolerance = EPA_PLANE_EPS * m_scale;
+	for (U j = 0; j < m_nhull; ++j)
+	{
+		const sFace* face = m_hull[j];
+		if (face->d < -tolerance)
+			return false;
+		m_hullDistance2[j] = face->d * face->d;
+	}
+	KX_VALIDATE(validHull());
+	return true;
 }
 
 bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
@@ -814,19 +871,6 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 			face->f[k] = m_hull[memory.f[j][k]];
 			face->e[k] = static_cast<U1>((memory.e[j] >> (2 * k)) & 3);
 		}
-	}
-	if (!flipReflexEdges(2 * memory.nf))
-		return false;
-	// With every edge convex, every face around the origin makes the hull
-	// the convex hull of its vertices, inside the difference: its closest
-	// face bounds the depth from below.
-	const kxScalar tolerance = EPA_PLANE_EPS * m_scale;
-	for (U j = 0; j < m_nhull; ++j)
-	{
-		const sFace* face = m_hull[j];
-		if (face->d < -tolerance)
-			return false;
-		m_hullDistance2[j] = face->d * face->d;
 	}
 	KX_VALIDATE(validHull());
 	return true;

@@ -305,8 +305,15 @@ struct EPA
 	sSV* newvertex();
 	sFace* findbest() const;
 	bool expand(U pass, sSV* w, sFace* f, U e, sHorizon& horizon);
-	// The rebuilding steps of EvaluateRemembered.
+	// The rebuilding steps of EvaluateRemembered: the hull from the
+	// memory's directions and faces (rebuild); the closest face when that
+	// hull meets the accuracy as it is, with the support along the face's
+	// normal (answersAsRebuilt, null otherwise); the edge flips that make
+	// it convex again for the expansion, false when they do not give a
+	// convex hull around the origin (makeConvex).
 	bool rebuild(const GJK& gjk, const sHullMemory& memory);
+	const sFace* answersAsRebuilt(const GJK& gjk);
+	bool makeConvex(const sHullMemory& memory);
 	bool flipReflexEdges(U maxFlips);
 	bool flip(sFace* f, U e);
 	// The far vertex of the face across edge e lies above f's plane (beyond the tolerance).
