@@ -536,18 +536,25 @@ EPA::sFace* EPA::takeFace()
 	return nullptr;
 }
 
-bool EPA::setPlane(sFace* face) const
+// The unit normal and plane distance of the triangle (a, b, c); false when
+// its doubled area is not above minimumArea.
+static inline bool planeOf(const kxVector3& a, const kxVector3& b, const kxVector3& c, kxScalar minimumArea,
+						   kxVector3& normal, kxScalar& distance)
 {
-	const kxVector3& a = face->c[0]->w;
-	const kxVector3 n = (face->c[1]->w - a).cross(face->c[2]->w - a);
+	const kxVector3 n = (b - a).cross(c - a);
 	const kxScalar l = n.length();
-	if (!(l > EPA_ACCURACY * m_scale * m_scale))
+	if (!(l > minimumArea))
 		return false;
 	// Distance of the face's plane from the origin: the depth along its
 	// normal (the origin lies inside the hull, so no plane passes it).
-	face->n = n / l;
-	face->d = a.dot(face->n);
+	normal = n / l;
+	distance = a.dot(normal);
 	return true;
+}
+
+bool EPA::setPlane(sFace* face) const
+{
+	return planeOf(face->c[0]->w, face->c[1]->w, face->c[2]->w, EPA_ACCURACY * m_scale * m_scale, face->n, face->d);
 }
 
 void EPA::markPlane(sFace* face) const
@@ -854,13 +861,22 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 	// The faces in the remembered order (face j takes slot j) and their
 	// links; a face left without a plane is flipped away below or fails
 	// the check at the end.
+	// The planes come from the support points side by side here, in one
+	// loop without calls, so that the square roots and divisions of
+	// successive faces overlap.
+	const kxScalar minimumArea = EPA_ACCURACY * m_scale * m_scale;
 	for (U j = 0; j < memory.nf; ++j)
 	{
 		sFace* face = takeFace();
 		KX_ASSERT(face);
 		face->pass = 0;
-		for (U k = 0; k < 3; ++k) face->c[k] = vertices[memory.v[j][k]];
-		markPlane(face);
+		const U1* v = memory.v[j];
+		for (U k = 0; k < 3; ++k) face->c[k] = vertices[v[k]];
+		if (!planeOf(w[v[0]], w[v[1]], w[v[2]], minimumArea, face->n, face->d))
+		{
+			face->n.setZero();
+			face->d = kNoPlane;
+		}
 		addToHull(face);
 	}
 	for (U j = 0; j < memory.nf; ++j)
