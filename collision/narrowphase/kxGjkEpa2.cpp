@@ -902,8 +902,9 @@ inline bool EPA::reflex(const sFace* f, U e) const
 	{
 		if (g->d == kNoPlane)
 			return true;
-		f = g;
+		// The same edge seen from the neighbour: its index there.
 		e = f->e[e];
+		f = g;
 		g = f->f[e];
 	}
 	const sSV* beyond = g->c[kNextNext3[f->e[e]]];
