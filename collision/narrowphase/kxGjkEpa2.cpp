@@ -17,6 +17,13 @@ static inline kxScalar det(const kxVector3& a, const kxVector3& b, const kxVecto
 // rebuilt hull is being repaired.
 static const kxScalar kNoPlane = -KX_LARGE_FLOAT;
 
+// Whether a point at s along a face's normal from its plane, the normal of
+// squared length nn not normalised, lies more than t (not negative) below
+// or above the plane: s / |n| against t, compared squared, with no square
+// root.
+static inline bool belowPlane(kxScalar s, kxScalar nn, kxScalar t) { return s < kxScalar(0) && s * s > t * t * nn; }
+static inline bool abovePlane(kxScalar s, kxScalar nn, kxScalar t) { return s > kxScalar(0) && s * s > t * t * nn; }
+
 // Successor and second successor of an index modulo 3.
 static const U kNext3[] = {1, 2, 0};
 static const U kNextNext3[] = {2, 0, 1};
@@ -488,7 +495,7 @@ void EPA::addToHull(sFace* face)
 	KX_ASSERT(m_nhull < EPA_MAX_FACES);
 	face->slot = static_cast<U1>(m_nhull);
 	m_hull[m_nhull] = face;
-	m_hullDistance2[m_nhull++] = face->d * face->d;
+	m_hullDistance2[m_nhull++] = squaredDistance(*face);
 }
 
 void EPA::giveBack(sFace* face)
@@ -536,34 +543,49 @@ EPA::sFace* EPA::takeFace()
 	return nullptr;
 }
 
-// The unit normal and plane distance of the triangle (a, b, c); false when
-// its doubled area is not above minimumArea.
+// The plane of the triangle (a, b, c) as an EPA face keeps it: the normal
+// (b - a) x (c - a), not normalised, its squared length, and the plane's
+// distance from the origin times that length (the origin lies inside the
+// hull, so no plane passes it); false when the doubled area is not above
+// minimumArea. Normalising only the faces an expansion looks at saves a
+// square root and a division on every other face it makes.
 static inline bool planeOf(const kxVector3& a, const kxVector3& b, const kxVector3& c, kxScalar minimumArea,
-						   kxVector3& normal, kxScalar& distance)
+						   EPA::sFace& face)
 {
-	const kxVector3 n = (b - a).cross(c - a);
-	const kxScalar l = n.length();
-	if (!(l > minimumArea))
+	face.n = (b - a).cross(c - a);
+	face.nn = face.n.length2();
+	if (!(face.nn > minimumArea * minimumArea))
 		return false;
-	// Distance of the face's plane from the origin: the depth along its
-	// normal (the origin lies inside the hull, so no plane passes it).
-	normal = n / l;
-	distance = a.dot(normal);
+	face.d = a.dot(face.n);
 	return true;
+}
+
+// The mark of a face whose vertices span no plane.
+static inline void clearPlane(EPA::sFace& face)
+{
+	face.n.setZero();
+	face.nn = kxScalar(1);
+	face.d = kNoPlane;
 }
 
 bool EPA::setPlane(sFace* face) const
 {
-	return planeOf(face->c[0]->w, face->c[1]->w, face->c[2]->w, EPA_ACCURACY * m_scale * m_scale, face->n, face->d);
+	return planeOf(face->c[0]->w, face->c[1]->w, face->c[2]->w, EPA_ACCURACY * m_scale * m_scale, *face);
 }
 
 void EPA::markPlane(sFace* face) const
 {
 	if (!setPlane(face))
-	{
-		face->n.setZero();
-		face->d = kNoPlane;
-	}
+		clearPlane(*face);
+}
+
+kxScalar EPA::squaredDistance(const sFace& face) { return face.d * face.d / face.nn; }
+
+void EPA::unitPlane(const sFace& face, kxVector3& normal, kxScalar& distance)
+{
+	const kxScalar l = kxSqrt(face.nn);
+	normal = face.n / l;
+	distance = face.d / l;
 }
 
 EPA::sFace* EPA::newface(sSV* a, sSV* b, sSV* c, bool forced)
@@ -577,7 +599,7 @@ EPA::sFace* EPA::newface(sSV* a, sSV* b, sSV* c, bool forced)
 	face->c[2] = c;
 	if (setPlane(face))
 	{
-		if (forced || face->d >= -EPA_PLANE_EPS * m_scale)
+		if (forced || !belowPlane(face->d, face->nn, EPA_PLANE_EPS * m_scale))
 		{
 			addToHull(face);
 			return face;
@@ -616,7 +638,7 @@ bool EPA::expand(U pass, sSV* w, sFace* f, U e, sHorizon& horizon)
 	if (f->pass == pass)
 		return false;
 	const U e1 = kNext3[e];
-	if ((f->n.dot(w->w) - f->d) < -EPA_PLANE_EPS * m_scale)
+	if (belowPlane(f->n.dot(w->w) - f->d, f->nn, EPA_PLANE_EPS * m_scale))
 	{
 		// w is below this face: the face stays and edge e joins the horizon.
 		sFace* nf = newface(f->c[e1], f->c[e], w, false);
@@ -660,9 +682,12 @@ EPA::eStatus EPA::Evaluate(GJK& gjk, const kxVector3& guess)
 void EPA::result(const sFace& outer)
 {
 	// An expansion that measured no support distance leaves only the face.
+	kxVector3 normal;
+	kxScalar distance;
+	unitPlane(outer, normal, distance);
 	const bool face = m_status == AccuracyReached
 						  ? m_faceAnswers
-						  : !m_upperVertex || m_upperDepth - outer.d <= EPA_ACCURACY * m_scale;
+						  : !m_upperVertex || m_upperDepth - distance <= EPA_ACCURACY * m_scale;
 	if (face)
 		resultFromFace(outer);
 	else
@@ -725,8 +750,11 @@ EPA::sFace EPA::expandFrom(GJK& gjk, sFace* best)
 		sSV* w = newvertex();
 		bool valid = true;
 		best->pass = static_cast<U1>(++pass);
-		gjk.getsupportUnit(best->n, *w);
-		const kxScalar support = best->n.dot(w->w);
+		kxVector3 normal;
+		kxScalar distance;
+		unitPlane(*best, normal, distance);
+		gjk.getsupportUnit(normal, *w);
+		const kxScalar support = normal.dot(w->w);
 		if (support < m_upperDepth)
 		{
 			m_upperDepth = support;
@@ -737,8 +765,8 @@ EPA::sFace EPA::expandFrom(GJK& gjk, sFace* best)
 		// is within the accuracy of the face (the face answers), or the
 		// lowest support distance met is (its direction answers: the face's
 		// normal may be a poorer direction then).
-		m_faceAnswers = support - best->d <= accuracy;
-		if (m_faceAnswers || m_upperDepth - best->d <= accuracy)
+		m_faceAnswers = support - distance <= accuracy;
+		if (m_faceAnswers || m_upperDepth - distance <= accuracy)
 		{
 			m_status = AccuracyReached;
 			break;
@@ -797,17 +825,20 @@ const EPA::sFace* EPA::answersAsRebuilt(const GJK& gjk)
 		if (!(m_hull[j]->d > kxScalar(0)))
 			return nullptr;
 	const sFace* best = findbest();
+	kxVector3 normal;
+	kxScalar distance;
+	unitPlane(*best, normal, distance);
 	sSV* w = newvertex();
-	gjk.getsupportUnit(best->n, *w);
-	const kxScalar support = best->n.dot(w->w);
+	gjk.getsupportUnit(normal, *w);
+	const kxScalar support = normal.dot(w->w);
 	if (support < m_upperDepth)
 	{
 		m_upperDepth = support;
 		m_upperVertex = w;
 	}
 	const kxScalar accuracy = EPA_ACCURACY * m_scale;
-	m_faceAnswers = support - best->d <= accuracy;
-	return m_faceAnswers || m_upperDepth - best->d <= accuracy ? best : nullptr;
+	m_faceAnswers = support - distance <= accuracy;
+	return m_faceAnswers || m_upperDepth - distance <= accuracy ? best : nullptr;
 }
 
 bool EPA::makeConvex(const sHullMemory& memory)
@@ -821,9 +852,9 @@ bool EPA::makeConvex(const sHullMemory& memory)
 	for (U j = 0; j < m_nhull; ++j)
 	{
 		const sFace* face = m_hull[j];
-		if (face->d < -tolerance)
+		if (belowPlane(face->d, face->nn, tolerance))
 			return false;
-		m_hullDistance2[j] = face->d * face->d;
+		m_hullDistance2[j] = squaredDistance(*face);
 	}
 	KX_VALIDATE(validHull());
 	return true;
@@ -872,11 +903,8 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 		face->pass = 0;
 		const U1* v = memory.v[j];
 		for (U k = 0; k < 3; ++k) face->c[k] = vertices[v[k]];
-		if (!planeOf(w[v[0]], w[v[1]], w[v[2]], minimumArea, face->n, face->d))
-		{
-			face->n.setZero();
-			face->d = kNoPlane;
-		}
+		if (!planeOf(w[v[0]], w[v[1]], w[v[2]], minimumArea, *face))
+			clearPlane(*face);
 		addToHull(face);
 	}
 	for (U j = 0; j < memory.nf; ++j)
@@ -908,7 +936,7 @@ inline bool EPA::reflex(const sFace* f, U e) const
 		g = f->f[e];
 	}
 	const sSV* beyond = g->c[kNextNext3[f->e[e]]];
-	return f->n.dot(beyond->w) - f->d > EPA_PLANE_EPS * m_scale;
+	return abovePlane(f->n.dot(beyond->w) - f->d, f->nn, EPA_PLANE_EPS * m_scale);
 }
 
 bool EPA::flipReflexEdges(U maxFlips)
@@ -1044,7 +1072,7 @@ bool EPA::validHull() const
 	for (U i = 0; i < m_nhull; ++i)
 	{
 		const sFace* f = m_hull[i];
-		if (f->slot != i || m_hullDistance2[i] != f->d * f->d)
+		if (f->slot != i || m_hullDistance2[i] != squaredDistance(*f))
 			return false;
 		for (U j = 0; j < 3; ++j)
 		{
@@ -1062,9 +1090,8 @@ bool EPA::validHull() const
 void EPA::resultFromFace(const sFace& outer)
 {
 	// Barycentric weights of the origin's projection on the closest face.
-	const kxVector3 projection = outer.n * outer.d;
-	m_normal = outer.n;
-	m_depth = outer.d;
+	unitPlane(outer, m_normal, m_depth);
+	const kxVector3 projection = m_normal * m_depth;
 	m_result.rank = 3;
 	m_result.c[0] = outer.c[0];
 	m_result.c[1] = outer.c[1];

@@ -201,8 +201,9 @@ struct EPA
 	typedef GJK::sSV sSV;
 	struct sFace
 	{
-		kxVector3 n;   // unit outward normal
-		kxScalar d;    // distance of the face from the origin
+		kxVector3 n;   // outward normal, as long as twice the face's area
+		kxScalar d;    // distance of the face's plane from the origin, times |n|
+		kxScalar nn;   // |n| squared
 		sSV* c[3];
 		sFace* f[3];   // neighbour across each edge
 		U1 e[3];       // index of the shared edge in each neighbour
@@ -295,9 +296,13 @@ struct EPA
 	// The next unused face of the store, or one given back; null when the
 	// store is used up (status out of faces).
 	sFace* takeFace();
-	// The face's unit normal and plane distance from its vertices; false
-	// when its doubled area is below the accuracy (degenerate).
+	// The face's normal and plane distance from its vertices; false when
+	// its doubled area is below the accuracy (degenerate).
 	bool setPlane(sFace* face) const;
+	// The face's squared plane distance, and its unit normal with the
+	// plane's distance from the origin.
+	static kxScalar squaredDistance(const sFace& face);
+	static void unitPlane(const sFace& face, kxVector3& normal, kxScalar& distance);
 	// setPlane, or a face without a plane (distance kNoPlane) for a rebuilt
 	// hull still to be repaired.
 	void markPlane(sFace* face) const;
