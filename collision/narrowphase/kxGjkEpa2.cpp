@@ -17,6 +17,13 @@ static inline kxScalar det(const kxVector3& a, const kxVector3& b, const kxVecto
 // rebuilt hull is being repaired.
 static const kxScalar kNoPlane = -KX_LARGE_FLOAT;
 
+// Whether a point at s along a face's normal from its plane, the normal of
+// squared length nn not normalised, lies more than t (not negative) below
+// or above the plane: s / |n| against t, compared squared, with no square
+// root.
+static inline bool belowPlane(kxScalar s, kxScalar nn, kxScalar t) { return s < kxScalar(0) && s * s > t * t * nn; }
+static inline bool abovePlane(kxScalar s, kxScalar nn, kxScalar t) { return s > kxScalar(0) && s * s > t * t * nn; }
+
 // Successor and second successor of an index modulo 3.
 static const U kNext3[] = {1, 2, 0};
 static const U kNextNext3[] = {2, 0, 1};
@@ -488,7 +495,7 @@ void EPA::addToHull(sFace* face)
 	KX_ASSERT(m_nhull < EPA_MAX_FACES);
 	face->slot = static_cast<U1>(m_nhull);
 	m_hull[m_nhull] = face;
-	m_hullDistance2[m_nhull++] = face->d * face->d;
+	m_hullDistance2[m_nhull++] = squaredDistance(*face);
 }
 
 void EPA::giveBack(sFace* face)
@@ -536,27 +543,49 @@ EPA::sFace* EPA::takeFace()
 	return nullptr;
 }
 
+// The plane of the triangle (a, b, c) as an EPA face keeps it: the normal
+// (b - a) x (c - a), not normalised, its squared length, and the plane's
+// distance from the origin times that length (the origin lies inside the
+// hull, so no plane passes it); false when the doubled area is not above
+// minimumArea. Normalising only the faces an expansion looks at saves a
+// square root and a division on every other face it makes.
+static inline bool planeOf(const kxVector3& a, const kxVector3& b, const kxVector3& c, kxScalar minimumArea,
+						   EPA::sFace& face)
+{
+	face.n = (b - a).cross(c - a);
+	face.nn = face.n.length2();
+	if (!(face.nn > minimumArea * minimumArea))
+		return false;
+	face.d = a.dot(face.n);
+	return true;
+}
+
+// The mark of a face whose vertices span no plane.
+static inline void clearPlane(EPA::sFace& face)
+{
+	face.n.setZero();
+	face.nn = kxScalar(1);
+	face.d = kNoPlane;
+}
+
 bool EPA::setPlane(sFace* face) const
 {
-	const kxVector3& a = face->c[0]->w;
-	const kxVector3 n = (face->c[1]->w - a).cross(face->c[2]->w - a);
-	const kxScalar l = n.length();
-	if (!(l > EPA_ACCURACY * m_scale * m_scale))
-		return false;
-	// Distance of the face's plane from the origin: the depth along its
-	// normal (the origin lies inside the hull, so no plane passes it).
-	face->n = n / l;
-	face->d = a.dot(face->n);
-	return true;
+	return planeOf(face->c[0]->w, face->c[1]->w, face->c[2]->w, EPA_ACCURACY * m_scale * m_scale, *face);
 }
 
 void EPA::markPlane(sFace* face) const
 {
 	if (!setPlane(face))
-	{
-		face->n.setZero();
-		face->d = kNoPlane;
-	}
+		clearPlane(*face);
+}
+
+kxScalar EPA::squaredDistance(const sFace& face) { return face.d * face.d / face.nn; }
+
+void EPA::unitPlane(const sFace& face, kxVector3& normal, kxScalar& distance)
+{
+	const kxScalar l = kxSqrt(face.nn);
+	normal = face.n / l;
+	distance = face.d / l;
 }
 
 EPA::sFace* EPA::newface(sSV* a, sSV* b, sSV* c, bool forced)
@@ -570,7 +599,7 @@ EPA::sFace* EPA::newface(sSV* a, sSV* b, sSV* c, bool forced)
 	face->c[2] = c;
 	if (setPlane(face))
 	{
-		if (forced || face->d >= -EPA_PLANE_EPS * m_scale)
+		if (forced || !belowPlane(face->d, face->nn, EPA_PLANE_EPS * m_scale))
 		{
 			addToHull(face);
 			return face;
@@ -609,7 +638,7 @@ bool EPA::expand(U pass, sSV* w, sFace* f, U e, sHorizon& horizon)
 	if (f->pass == pass)
 		return false;
 	const U e1 = kNext3[e];
-	if ((f->n.dot(w->w) - f->d) < -EPA_PLANE_EPS * m_scale)
+	if (belowPlane(f->n.dot(w->w) - f->d, f->nn, EPA_PLANE_EPS * m_scale))
 	{
 		// w is below this face: the face stays and edge e joins the horizon.
 		sFace* nf = newface(f->c[e1], f->c[e], w, false);
@@ -653,9 +682,12 @@ EPA::eStatus EPA::Evaluate(GJK& gjk, const kxVector3& guess)
 void EPA::result(const sFace& outer)
 {
 	// An expansion that measured no support distance leaves only the face.
+	kxVector3 normal;
+	kxScalar distance;
+	unitPlane(outer, normal, distance);
 	const bool face = m_status == AccuracyReached
 						  ? m_faceAnswers
-						  : !m_upperVertex || m_upperDepth - outer.d <= EPA_ACCURACY * m_scale;
+						  : !m_upperVertex || m_upperDepth - distance <= EPA_ACCURACY * m_scale;
 	if (face)
 		resultFromFace(outer);
 	else
@@ -718,8 +750,11 @@ EPA::sFace EPA::expandFrom(GJK& gjk, sFace* best)
 		sSV* w = newvertex();
 		bool valid = true;
 		best->pass = static_cast<U1>(++pass);
-		gjk.getsupportUnit(best->n, *w);
-		const kxScalar support = best->n.dot(w->w);
+		kxVector3 normal;
+		kxScalar distance;
+		unitPlane(*best, normal, distance);
+		gjk.getsupportUnit(normal, *w);
+		const kxScalar support = normal.dot(w->w);
 		if (support < m_upperDepth)
 		{
 			m_upperDepth = support;
@@ -730,8 +765,8 @@ EPA::sFace EPA::expandFrom(GJK& gjk, sFace* best)
 		// is within the accuracy of the face (the face answers), or the
 		// lowest support distance met is (its direction answers: the face's
 		// normal may be a poorer direction then).
-		m_faceAnswers = support - best->d <= accuracy;
-		if (m_faceAnswers || m_upperDepth - best->d <= accuracy)
+		m_faceAnswers = support - distance <= accuracy;
+		if (m_faceAnswers || m_upperDepth - distance <= accuracy)
 		{
 			m_status = AccuracyReached;
 			break;
@@ -761,8 +796,68 @@ EPA::eStatus EPA::EvaluateRemembered(GJK& gjk, const sHullMemory& memory)
 		return m_status;
 	}
 	m_status = Valid;
+	if (const sFace* best = answersAsRebuilt(gjk))
+	{
+		m_status = AccuracyReached;
+		result(*best);
+		return m_status;
+	}
+	if (!makeConvex(memory))
+	{
+		m_status = Failed;
+		return m_status;
+	}
 	result(expandFrom(gjk, findbest()));
 	return m_status;
+}
+
+const EPA::sFace* EPA::answersAsRebuilt(const GJK& gjk)
+{
+	// Every face's plane with the origin strictly inside: the closed
+	// surface then winds around the origin, so the ray from the origin
+	// towards the difference's closest boundary point crosses some face at
+	// a point of the difference (a mean of support points), no farther out
+	// than that boundary point: the closest plane bounds the depth from
+	// below whether the surface is convex or not. With the support along
+	// its normal within the accuracy, it answers as the expansion's first
+	// step would, and the convexity repairs are not needed.
+	for (U j = 0; j < m_nhull; ++j)
+		if (!(m_hull[j]->d > kxScalar(0)))
+			return nullptr;
+	const sFace* best = findbest();
+	kxVector3 normal;
+	kxScalar distance;
+	unitPlane(*best, normal, distance);
+	sSV* w = newvertex();
+	gjk.getsupportUnit(normal, *w);
+	const kxScalar support = normal.dot(w->w);
+	if (support < m_upperDepth)
+	{
+		m_upperDepth = support;
+		m_upperVertex = w;
+	}
+	const kxScalar accuracy = EPA_ACCURACY * m_scale;
+	m_faceAnswers = support - distance <= accuracy;
+	return m_faceAnswers || m_upperDepth - distance <= accuracy ? best : nullptr;
+}
+
+bool EPA::makeConvex(const sHullMemory& memory)
+{
+	if (!flipReflexEdges(2 * memory.nf))
+		return false;
+	// With every edge convex, every face around the origin makes the hull
+	// the convex hull of its vertices, inside the difference: its closest
+	// face bounds the depth from below.
+	const kxScalar tolerance = EPA_PLANE_EPS * m_scale;
+	for (U j = 0; j < m_nhull; ++j)
+	{
+		const sFace* face = m_hull[j];
+		if (belowPlane(face->d, face->nn, tolerance))
+			return false;
+		m_hullDistance2[j] = squaredDistance(*face);
+	}
+	KX_VALIDATE(validHull());
+	return true;
 }
 
 bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
@@ -797,13 +892,19 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 	// The faces in the remembered order (face j takes slot j) and their
 	// links; a face left without a plane is flipped away below or fails
 	// the check at the end.
+	// The planes come from the support points side by side here, in one
+	// loop without calls, so that the square roots and divisions of
+	// successive faces overlap.
+	const kxScalar minimumArea = EPA_ACCURACY * m_scale * m_scale;
 	for (U j = 0; j < memory.nf; ++j)
 	{
 		sFace* face = takeFace();
 		KX_ASSERT(face);
 		face->pass = 0;
-		for (U k = 0; k < 3; ++k) face->c[k] = vertices[memory.v[j][k]];
-		markPlane(face);
+		const U1* v = memory.v[j];
+		for (U k = 0; k < 3; ++k) face->c[k] = vertices[v[k]];
+		if (!planeOf(w[v[0]], w[v[1]], w[v[2]], minimumArea, *face))
+			clearPlane(*face);
 		addToHull(face);
 	}
 	for (U j = 0; j < memory.nf; ++j)
@@ -814,19 +915,6 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 			face->f[k] = m_hull[memory.f[j][k]];
 			face->e[k] = static_cast<U1>((memory.e[j] >> (2 * k)) & 3);
 		}
-	}
-	if (!flipReflexEdges(2 * memory.nf))
-		return false;
-	// With every edge convex, every face around the origin makes the hull
-	// the convex hull of its vertices, inside the difference: its closest
-	// face bounds the depth from below.
-	const kxScalar tolerance = EPA_PLANE_EPS * m_scale;
-	for (U j = 0; j < m_nhull; ++j)
-	{
-		const sFace* face = m_hull[j];
-		if (face->d < -tolerance)
-			return false;
-		m_hullDistance2[j] = face->d * face->d;
 	}
 	KX_VALIDATE(validHull());
 	return true;
@@ -842,12 +930,13 @@ inline bool EPA::reflex(const sFace* f, U e) const
 	{
 		if (g->d == kNoPlane)
 			return true;
-		f = g;
+		// The same edge seen from the neighbour: its index there.
 		e = f->e[e];
+		f = g;
 		g = f->f[e];
 	}
 	const sSV* beyond = g->c[kNextNext3[f->e[e]]];
-	return f->n.dot(beyond->w) - f->d > EPA_PLANE_EPS * m_scale;
+	return abovePlane(f->n.dot(beyond->w) - f->d, f->nn, EPA_PLANE_EPS * m_scale);
 }
 
 bool EPA::flipReflexEdges(U maxFlips)
@@ -983,7 +1072,7 @@ bool EPA::validHull() const
 	for (U i = 0; i < m_nhull; ++i)
 	{
 		const sFace* f = m_hull[i];
-		if (f->slot != i || m_hullDistance2[i] != f->d * f->d)
+		if (f->slot != i || m_hullDistance2[i] != squaredDistance(*f))
 			return false;
 		for (U j = 0; j < 3; ++j)
 		{
@@ -1001,9 +1090,8 @@ bool EPA::validHull() const
 void EPA::resultFromFace(const sFace& outer)
 {
 	// Barycentric weights of the origin's projection on the closest face.
-	const kxVector3 projection = outer.n * outer.d;
-	m_normal = outer.n;
-	m_depth = outer.d;
+	unitPlane(outer, m_normal, m_depth);
+	const kxVector3 projection = m_normal * m_depth;
 	m_result.rank = 3;
 	m_result.c[0] = outer.c[0];
 	m_result.c[1] = outer.c[1];
@@ -1111,16 +1199,23 @@ bool kxGjkEpaSolver2::Distance(const kxConvexShape* shape0, const kxTransform& w
 	return false;
 }
 
-// Witnesses (world), normal (A's frame) and distance of EPA's answer.
-static void penetrationResults(const EPA& epa, const kxTransform& wtrs0, kxGjkEpaSolver2::sResults& results)
+// Witnesses (world), normal (A's frame) and distance of EPA's answer. An
+// EPA run on the cores' difference gives the shapes' answer with the margins
+// added along its normal (marginA of A, margins of both): a difference grown
+// by a ball of radius margins has every support distance, and so its depth,
+// larger by that radius, along the same normal.
+static void penetrationResults(const EPA& epa, const kxTransform& wtrs0, kxGjkEpaSolver2::sResults& results,
+							   kxScalar marginA = kxScalar(0), kxScalar margins = kxScalar(0))
 {
 	kxVector3 w0(kxScalar(0), kxScalar(0), kxScalar(0));
 	for (U i = 0; i < epa.m_result.rank; ++i) w0 += epa.m_result.c[i]->a * epa.m_result.p[i];
+	w0 += epa.m_normal * marginA;
+	const kxScalar depth = epa.m_depth + margins;
 	results.status = kxGjkEpaSolver2::sResults::Penetrating;
 	results.witnesses[0] = wtrs0 * w0;
-	results.witnesses[1] = wtrs0 * (w0 - epa.m_normal * epa.m_depth);
+	results.witnesses[1] = wtrs0 * (w0 - epa.m_normal * depth);
 	results.normal = -epa.m_normal;
-	results.distance = -epa.m_depth;
+	results.distance = -depth;
 }
 
 bool kxGjkEpaSolver2::Penetration(const kxConvexShape* shape0, const kxTransform& wtrs0, const kxConvexShape* shape1,
@@ -1197,12 +1292,17 @@ const kxScalar kxPairAccuracy = kxGjkPairDetector::kRelError2;
 const kxScalar kxPairDuplicated = VORONOI_DEFAULT_EQUAL_VERTEX_THRESHOLD * kxGjkPairDetector::kVertexResolution *
 								  kxGjkPairDetector::kVertexResolution;
 
-// The answer of EPA from a remembered hull, which stays remembered.
-kxGjkEpaSolver2::eClosestPoints penetrated(const EPA& epa, const kxTransform& wtrs0,
-										   kxGjkEpaSolver2::sPairMemory& memory,
+// The answer of EPA on the shapes' difference, or on the cores' one when
+// cores is set (the margins then added).
+kxGjkEpaSolver2::eClosestPoints penetrated(const EPA& epa, const MinkowskiDiff& shape, bool cores,
+										   const kxTransform& wtrs0, kxGjkEpaSolver2::sPairMemory& memory,
 										   kxGjkEpaSolver2::sResults& results)
 {
-	penetrationResults(epa, wtrs0, results);
+	if (cores)
+		penetrationResults(epa, wtrs0, results, shape.m_shapeMargins[0],
+						   shape.m_shapeMargins[0] + shape.m_shapeMargins[1]);
+	else
+		penetrationResults(epa, wtrs0, results);
 	memory.axis = results.normal;
 	return kxGjkEpaSolver2::Reported;
 }
@@ -1235,14 +1335,19 @@ kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexSha
 	if (!Initialize(shape0, wtrs0, shape1, wtrs1, results, shape, true))
 		return OutOfRange;
 
-	// The shapes overlapped at an earlier query: EPA from the hull it ended with.
+	// The shapes overlapped at an earlier query: EPA from the hull it ended
+	// with, of the difference it was made of.
 	if (memory.hull.nv > 0)
 	{
 		GJK supports;
 		supports.m_shape = &shape;
+		const bool cores = memory.hull.cores != 0;
+		shape.UseMargins(!cores);
 		EPA epa;
-		if (epa.EvaluateRemembered(supports, memory.hull) == EPA::AccuracyReached)
-			return penetrated(epa, wtrs0, memory, results);
+		const EPA::eStatus status = epa.EvaluateRemembered(supports, memory.hull);
+		shape.UseMargins(true);
+		if (status == EPA::AccuracyReached)
+			return penetrated(epa, shape, cores, wtrs0, memory, results);
 		memory.hull.nv = 0;
 	}
 
@@ -1286,9 +1391,31 @@ kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexSha
 	if (apart && gjk.m_distance >= kxGjkPairDetector::kDegenerateTouchDistance * shape.m_scale)
 		return separated(gjk, shape, wtrs0, maximumDistanceSquared, results);
 
-	// EPA on the shapes: when the cores overlap, from their simplex grown by
-	// the margins along its directions, which are support points of the
-	// shapes' difference; else from scratch.
+	// Overlapping cores: EPA on the cores' difference from GJK's simplex,
+	// the margins added to its answer. The difference of the shapes rounds
+	// every edge of the cores' one by the margins, which EPA would have to
+	// approximate by many small faces wherever the deepest direction meets
+	// such an edge.
+	if (!apart)
+	{
+		shape.UseMargins(false);
+		EPA epa;
+		const EPA::eStatus status = epa.Evaluate(gjk, -guess);
+		shape.UseMargins(true);
+		if (status != EPA::Failed && status != EPA::FallBack)
+		{
+			if (status == EPA::AccuracyReached)
+			{
+				epa.remember(gjk, memory.hull);
+				memory.hull.cores = 1;
+			}
+			return penetrated(epa, shape, true, wtrs0, memory, results);
+		}
+	}
+
+	// EPA on the shapes: when the cores overlap (and EPA on them found no
+	// answer), from their simplex grown by the margins along its directions,
+	// which are support points of the shapes' difference; else from scratch.
 	GJK grown;
 	bool inside = false;
 	if (!apart)
@@ -1313,10 +1440,11 @@ kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexSha
 	if (status != EPA::Failed && status != EPA::FallBack && (!apart || -epa.m_depth < gjk.m_distance - margin))
 	{
 		if (status == EPA::AccuracyReached)
+		{
 			epa.remember(grown, memory.hull);
-		penetrationResults(epa, wtrs0, results);
-		memory.axis = results.normal;
-		return Reported;
+			memory.hull.cores = 0;
+		}
+		return penetrated(epa, shape, false, wtrs0, memory, results);
 	}
 	if (apart && grown.m_status != GJK::Failed)
 		return separated(gjk, shape, wtrs0, maximumDistanceSquared, results);

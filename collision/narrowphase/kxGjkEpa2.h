@@ -45,18 +45,20 @@ static const U HULL_MEMORY_FACES = 2 * HULL_MEMORY_VERTICES - 4;
 // same pair: the unit directions its vertices were found along (A's frame)
 // and its faces as vertex indices (outward winding) with the neighbour
 // across each edge (edge k runs from vertex k to vertex k + 1) and, two bits
-// per edge, the index of the same edge in the neighbour. Nothing is
-// remembered while the vertex count is 0.
+// per edge, the index of the same edge in the neighbour; cores is 1 when
+// the hull is of the cores' difference (margins left out), 0 when of the
+// shapes'. Nothing is remembered while the vertex count is 0.
 struct sHullMemory
 {
 	U1 nv;
 	U1 nf;
+	U1 cores;
 	kxScalar d[HULL_MEMORY_VERTICES][3];
 	U1 v[HULL_MEMORY_FACES][3];
 	U1 f[HULL_MEMORY_FACES][3];
 	U1 e[HULL_MEMORY_FACES];
 
-	sHullMemory() : nv(0), nf(0), d(), v(), f(), e() {}
+	sHullMemory() : nv(0), nf(0), cores(0), d(), v(), f(), e() {}
 };
 
 // Support mapping of A - B, everything in A's local frame.
@@ -199,8 +201,9 @@ struct EPA
 	typedef GJK::sSV sSV;
 	struct sFace
 	{
-		kxVector3 n;   // unit outward normal
-		kxScalar d;    // distance of the face from the origin
+		kxVector3 n;   // outward normal, as long as twice the face's area
+		kxScalar d;    // distance of the face's plane from the origin, times |n|
+		kxScalar nn;   // |n| squared
 		sSV* c[3];
 		sFace* f[3];   // neighbour across each edge
 		U1 e[3];       // index of the shared edge in each neighbour
@@ -293,9 +296,13 @@ struct EPA
 	// The next unused face of the store, or one given back; null when the
 	// store is used up (status out of faces).
 	sFace* takeFace();
-	// The face's unit normal and plane distance from its vertices; false
-	// when its doubled area is below the accuracy (degenerate).
+	// The face's normal and plane distance from its vertices; false when
+	// its doubled area is below the accuracy (degenerate).
 	bool setPlane(sFace* face) const;
+	// The face's squared plane distance, and its unit normal with the
+	// plane's distance from the origin.
+	static kxScalar squaredDistance(const sFace& face);
+	static void unitPlane(const sFace& face, kxVector3& normal, kxScalar& distance);
 	// setPlane, or a face without a plane (distance kNoPlane) for a rebuilt
 	// hull still to be repaired.
 	void markPlane(sFace* face) const;
@@ -303,8 +310,15 @@ struct EPA
 	sSV* newvertex();
 	sFace* findbest() const;
 	bool expand(U pass, sSV* w, sFace* f, U e, sHorizon& horizon);
-	// The rebuilding steps of EvaluateRemembered.
+	// The rebuilding steps of EvaluateRemembered: the hull from the
+	// memory's directions and faces (rebuild); the closest face when that
+	// hull meets the accuracy as it is, with the support along the face's
+	// normal (answersAsRebuilt, null otherwise); the edge flips that make
+	// it convex again for the expansion, false when they do not give a
+	// convex hull around the origin (makeConvex).
 	bool rebuild(const GJK& gjk, const sHullMemory& memory);
+	const sFace* answersAsRebuilt(const GJK& gjk);
+	bool makeConvex(const sHullMemory& memory);
 	bool flipReflexEdges(U maxFlips);
 	bool flip(sFace* f, U e);
 	// The far vertex of the face across edge e lies above f's plane (beyond the tolerance).

@@ -1,6 +1,9 @@
 #ifndef KX_CONVEX_CORE_SUPPORT_H
 #define KX_CONVEX_CORE_SUPPORT_H
 
+#include <cstdint>
+#include <cstring>
+
 #include "collision/shapes/kxConvexShape.h"
 #include "foundation/kxTransform.h"
 
@@ -66,16 +69,28 @@ private:
 		for (int i = 0; i < n; i++) points[i] = (this->*Kernel)(directions[i] * sign);
 	}
 
+	// -h when negate is set, else h, by the sign bit instead of a branch:
+	// which side of a box or cylinder a direction picks is unpredictable
+	// for the spread of directions a query asks for, and a mispredicted
+	// branch costs more than the bits.
+	static kxScalar negatedIf(bool negate, kxScalar h)
+	{
+		uint32_t bits;
+		std::memcpy(&bits, &h, sizeof(bits));
+		bits ^= uint32_t(negate) << 31;
+		std::memcpy(&h, &bits, sizeof(h));
+		return h;
+	}
+	// kxFsel(a, h, -h): h when the component a is not negative (-h for a NaN a).
+	static kxScalar towards(kxScalar a, kxScalar h) { return negatedIf(!(a >= kxScalar(0)), h); }
 	kxVector3 box(const kxVector3& v) const
 	{
-		return kxVector3(kxFsel(v.x(), m_half.x(), -m_half.x()), kxFsel(v.y(), m_half.y(), -m_half.y()),
-						 kxFsel(v.z(), m_half.z(), -m_half.z()));
+		return kxVector3(towards(v.x(), m_half.x()), towards(v.y(), m_half.y()), towards(v.z(), m_half.z()));
 	}
 	kxVector3 posedBox(const kxVector3& v) const
 	{
-		return m_origin + m_axes[0] * kxFsel(v.dot(m_axes[0]), m_half.x(), -m_half.x()) +
-			   m_axes[1] * kxFsel(v.dot(m_axes[1]), m_half.y(), -m_half.y()) +
-			   m_axes[2] * kxFsel(v.dot(m_axes[2]), m_half.z(), -m_half.z());
+		return m_origin + m_axes[0] * towards(v.dot(m_axes[0]), m_half.x()) +
+			   m_axes[1] * towards(v.dot(m_axes[1]), m_half.y()) + m_axes[2] * towards(v.dot(m_axes[2]), m_half.z());
 	}
 	kxVector3 other(const kxVector3& v) const
 	{
@@ -125,7 +140,7 @@ private:
 		return true;
 	}
 	// The half height on the side of the axial component a.
-	kxScalar cap(kxScalar a) const { return a < kxScalar(0) ? -m_halfHeight : m_halfHeight; }
+	kxScalar cap(kxScalar a) const { return negatedIf(a < kxScalar(0), m_halfHeight); }
 
 	Kind m_kind;
 	const kxConvexShape* m_shape;
