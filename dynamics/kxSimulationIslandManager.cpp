@@ -7,6 +7,7 @@
 #include "collision/broadphase/kxOverlappingPairCache.h"
 #include "collision/narrowphase/kxPersistentManifold.h"
 #include "foundation/kxAssert.h"
+#include "foundation/kxPoolAllocator.h"
 #include "foundation/kxQuickprof.h"
 
 namespace
@@ -93,6 +94,14 @@ void kxSimulationIslandManager::buildIslands(kxDispatcher* dispatcher, kxCollisi
 	KX_PROFILE("islandUnionFindAndQuickSort");
 	kxAlignedObjectArray<kxCollisionObject*>& objects = colWorld->getCollisionObjectArray();
 	m_islandManifolds.resize(0);
+	// Room for every manifold the dispatcher's pool can hold, and every
+	// object, so that the lists do not grow inside later steps.
+	const int manifoldCapacity =
+		kxMax(dispatcher->getNumManifolds(), dispatcher->getInternalManifoldPool()->getMaxCount());
+	m_islandManifolds.reserve(manifoldCapacity);
+	m_islandmanifold.reserve(manifoldCapacity);
+	m_islandmanifoldIds.reserve(manifoldCapacity);
+	m_islandBodies.reserve(objects.size());
 	m_unionFind.sortIslands();
 
 	const int numElem = m_unionFind.getNumElements();
