@@ -23,6 +23,9 @@ const int kImmovableSolverBody = 0;
 // order. Each permutation costs about one iteration; one per step already
 // keeps a tall pyramid up, one every three iterations halves its creep.
 const int kStableOrderPeriod = 3;
+// Prefetch granularity, and how many manifolds ahead the setup prefetches.
+const size_t kCacheLineBytes = 64;
+const int kManifoldPrefetchDistance = 4;
 
 // Coloured solves: groups per slice (enough work to be worth a worker's
 // turn, few enough to share a colour out evenly),
@@ -199,6 +202,18 @@ kxScalar rowVelocity(const kxSolverConstraint& row, const kxRigidBody* rbA, cons
 		vrel += -row.m_contactNormal.dot(rbB->getLinearVelocity()) +
 		        row.m_relpos2CrossNormal.dot(rbB->getAngularVelocity());
 	return vrel;
+}
+
+// Asks the caches for a whole manifold (its points and the fields after
+// them). The manifolds of a large island are spread over the pool and were
+// last touched by the narrowphase, so each one converted would otherwise
+// wait for memory; fetched a few manifolds ahead, they arrive during the
+// work on the ones before. Only timing changes.
+inline void prefetchManifold(const kxPersistentManifold* manifold)
+{
+	const char* bytes = reinterpret_cast<const char*>(manifold);
+	for (size_t offset = 0; offset < sizeof(kxPersistentManifold); offset += kCacheLineBytes)
+		__builtin_prefetch(bytes + offset);
 }
 
 // Fisher-Yates style reorder of an index array with the solver's generator.
@@ -1128,7 +1143,11 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
 	m_contactRowPoints.resize(0);
 	m_contactRowSplit.resize(0);
 	for (int i = 0; i < numManifolds; i++)
+	{
+		if (i + kManifoldPrefetchDistance < numManifolds)
+			prefetchManifold(manifoldPtr[i + kManifoldPrefetchDistance]);
 		convertContact(manifoldPtr[i], infoGlobal);
+	}
 	if (infoGlobal.m_splitImpulse)
 	{
 		refill(m_splitVelocities, m_solverBodies.size(), kxSolverBodySplitVelocity());
