@@ -812,6 +812,15 @@ void kxSequentialImpulseConstraintSolver::setupColouredGroups(kxPersistentManifo
 	}
 }
 
+int kxSequentialImpulseConstraintSolver::layoutBody(const ConstraintGroup& group)
+{
+	if (group.m_colour == kSerialColour)
+		return kImmovableSolverBody;
+	if (group.m_solverBodyIdA == kImmovableSolverBody || group.m_solverBodyIdB == kImmovableSolverBody)
+		return kxMax(group.m_solverBodyIdA, group.m_solverBodyIdB);
+	return kxMin(group.m_solverBodyIdA, group.m_solverBodyIdB);
+}
+
 void kxSequentialImpulseConstraintSolver::colourGroups()
 {
 	// Greedy: each group takes the lowest colour neither of its bodies has
@@ -842,7 +851,21 @@ void kxSequentialImpulseConstraintSolver::colourGroups()
 	}
 	m_colourCounts.resize(numColours);
 
-	// Counting sort by colour, keeping the groups' order within a colour.
+	// Within a parallel colour the groups are laid out by their first
+	// movable body, so that the worker given one stretch of a colour meets
+	// much the same bodies in every colour and finds them in its own cache.
+	// The groups of such a colour share no movable body, so their order
+	// changes nothing; the serial colour keeps the groups' order. Two stable
+	// counting sorts: by body, then by colour.
+	refill(m_bodyGroupStarts, m_solverBodies.size() + 1, 0);
+	for (int g = 0; g < m_groups.size(); g++)
+		m_bodyGroupStarts[layoutBody(m_groups[g]) + 1]++;
+	for (int b = 0; b < m_solverBodies.size(); b++)
+		m_bodyGroupStarts[b + 1] += m_bodyGroupStarts[b];
+	resizeUnfilled(m_groupsByBody, m_groups.size());
+	for (int g = 0; g < m_groups.size(); g++)
+		m_groupsByBody[m_bodyGroupStarts[layoutBody(m_groups[g])]++] = g;
+
 	int start = 0;
 	for (int c = 0; c < numColours; c++)
 	{
@@ -851,8 +874,11 @@ void kxSequentialImpulseConstraintSolver::colourGroups()
 		start += count;
 	}
 	resizeUnfilled(m_colouredGroups, m_groups.size());
-	for (int g = 0; g < m_groups.size(); g++)
+	for (int i = 0; i < m_groupsByBody.size(); i++)
+	{
+		const int g = m_groupsByBody[i];
 		m_colouredGroups[m_colourCounts[m_groups[g].m_colour]++] = g;
+	}
 }
 
 void kxSequentialImpulseConstraintSolver::layOutColouredRows(const kxContactSolverInfo& infoGlobal)
@@ -1069,7 +1095,11 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 			for (int k = 0; k < numColours; k++)
 			{
 				const int c = m_colourOrder[k];
-				for (int s = m_colourFirstSlice[c] + worker; s < m_colourFirstSlice[c + 1]; s += numWorkers)
+				// Each worker takes one stretch of the colour's slices.
+				const int first = m_colourFirstSlice[c];
+				const int numColourSlices = m_colourFirstSlice[c + 1] - first;
+				for (int s = first + numColourSlices * worker / numWorkers;
+				     s < first + numColourSlices * (worker + 1) / numWorkers; s++)
 					sliceWork(m_slices[s]);
 				pool.barrier();
 			}
