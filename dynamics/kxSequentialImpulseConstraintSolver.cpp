@@ -265,6 +265,14 @@ void refill(kxAlignedObjectArray<T>& array, int count, const T& value)
 	array.resize(count, value);
 }
 
+// Work shared out among workers goes in stretches: worker w of n takes the
+// items from stretchBegin(count, w, n) to stretchBegin(count, w + 1, n), so
+// that it keeps to neighbouring rows and bodies.
+inline int stretchBegin(int count, int worker, int numWorkers)
+{
+	return int((long long)count * worker / numWorkers);
+}
+
 void identityOrder(kxAlignedObjectArray<int>& order, int count)
 {
 	reserveWithRoom(order, count);
@@ -1073,8 +1081,10 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 		// workers ever write to one record.
 		kxSolverBody immovable;
 		kxSolverBodySplitVelocity immovableSplit;
-		for (int g = worker; g < m_groups.size(); g += numWorkers)
-			fillColouredGroup(m_groups[g], manifolds, infoGlobal);
+		// In layout order, so that each worker writes rows of its own.
+		for (int i = stretchBegin(m_colouredGroups.size(), worker, numWorkers);
+		     i < stretchBegin(m_colouredGroups.size(), worker + 1, numWorkers); i++)
+			fillColouredGroup(m_groups[m_colouredGroups[i]], manifolds, infoGlobal);
 		pool.barrier();
 		// The stable order permutes each slice's rows (and the colours) at
 		// the start and every few iterations.
@@ -1095,11 +1105,10 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 			for (int k = 0; k < numColours; k++)
 			{
 				const int c = m_colourOrder[k];
-				// Each worker takes one stretch of the colour's slices.
 				const int first = m_colourFirstSlice[c];
 				const int numColourSlices = m_colourFirstSlice[c + 1] - first;
-				for (int s = first + numColourSlices * worker / numWorkers;
-				     s < first + numColourSlices * (worker + 1) / numWorkers; s++)
+				for (int s = first + stretchBegin(numColourSlices, worker, numWorkers);
+				     s < first + stretchBegin(numColourSlices, worker + 1, numWorkers); s++)
 					sliceWork(m_slices[s]);
 				pool.barrier();
 			}
@@ -1126,7 +1135,8 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 				sweep([&](const Slice& slice) { solveSliceFriction(slice, iteration, immovable, infoGlobal); });
 		}
 		// Every contact point is written by the worker of its slice.
-		for (int s = worker; s < m_slices.size(); s += numWorkers)
+		for (int s = stretchBegin(m_slices.size(), worker, numWorkers);
+		     s < stretchBegin(m_slices.size(), worker + 1, numWorkers); s++)
 			writeBackContactImpulses(m_slices[s].m_firstContactRow, m_slices[s].m_endContactRow, infoGlobal);
 	};
 	pool.run(task);
