@@ -60,6 +60,7 @@ public:
 		m_groundShape = new kxBoxShape(groundHalfExtents);
 		m_boxShape = new kxBoxShape(kxVector3(boxHalfExtent, boxHalfExtent, boxHalfExtent));
 		m_ground = addBody(m_groundShape, kxScalar(0), kxVector3(kxScalar(0), -groundHalfExtents.y(), kxScalar(0)));
+		reserveForSteps(expectedBoxes, poolElements);
 	}
 
 	~BenchScene()
@@ -164,6 +165,19 @@ public:
 	}
 
 private:
+	// Gives the pair cache and the solver room for what the pools can hold
+	// (a pair per pooled manifold, up to four points each), whatever solver
+	// mode is chosen later, so that a step does not allocate once the scene
+	// has filled; room that is never used is never touched.
+	void reserveForSteps(int expectedBoxes, int poolElements)
+	{
+		m_broadphase->getOverlappingPairCache()->reserve(poolElements);
+		kxContactSolverInfo widest;
+		widest.m_solverMode |= RANDOMIZE_ORDER | USE_2_FRICTION_DIRECTIONS;
+		widest.m_splitImpulse = 1;
+		m_solver->reserveForGroup(expectedBoxes + 1, poolElements, kxPersistentManifold::MANIFOLD_CACHE_SIZE * poolElements, widest);
+	}
+
 	kxScalar largestDistanceFrom(const kxAlignedObjectArray<kxVector3>& reference) const
 	{
 		kxScalar largest = kxScalar(0);

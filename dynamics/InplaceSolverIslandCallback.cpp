@@ -3,6 +3,8 @@
 #include "dynamics/kxConstraintSolver.h"
 #include "dynamics/kxContactSolverInfo.h"
 #include "dynamics/kxRigidBody.h"
+#include "collision/dispatch/kxDispatcher.h"
+#include "foundation/kxPoolAllocator.h"
 
 namespace
 {
@@ -60,6 +62,16 @@ void InplaceSolverIslandCallback::setup(const kxContactSolverInfo* solverInfo, k
 	m_bodies.resize(0);
 	m_manifolds.resize(0);
 	m_constraints.resize(0);
+	// Room for every manifold the dispatcher's pool can hold, so that
+	// batches and jobs do not grow inside later steps.
+	if (m_dispatcher)
+	{
+		const int manifoldCapacity =
+			kxMax(m_dispatcher->getNumManifolds(), m_dispatcher->getInternalManifoldPool()->getMaxCount());
+		m_manifolds.reserve(manifoldCapacity);
+		if (collectJobs)
+			m_jobManifolds.reserve(manifoldCapacity);
+	}
 }
 
 void InplaceSolverIslandCallback::processIsland(kxCollisionObject** bodies, int numBodies,

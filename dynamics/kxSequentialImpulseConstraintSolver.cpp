@@ -23,6 +23,9 @@ const int kImmovableSolverBody = 0;
 // order. Each permutation costs about one iteration; one per step already
 // keeps a tall pyramid up, one every three iterations halves its creep.
 const int kStableOrderPeriod = 3;
+// Prefetch granularity, and how many manifolds ahead the setup prefetches.
+const size_t kCacheLineBytes = 64;
+const int kManifoldPrefetchDistance = 4;
 
 // Coloured solves: groups per slice (enough work to be worth a worker's
 // turn, few enough to share a colour out evenly),
@@ -201,6 +204,18 @@ kxScalar rowVelocity(const kxSolverConstraint& row, const kxRigidBody* rbA, cons
 	return vrel;
 }
 
+// Asks the caches for a whole manifold (its points and the fields after
+// them). The manifolds of a large island are spread over the pool and were
+// last touched by the narrowphase, so each one converted would otherwise
+// wait for memory; fetched a few manifolds ahead, they arrive during the
+// work on the ones before. Only timing changes.
+inline void prefetchManifold(const kxPersistentManifold* manifold)
+{
+	const char* bytes = reinterpret_cast<const char*>(manifold);
+	for (size_t offset = 0; offset < sizeof(kxPersistentManifold); offset += kCacheLineBytes)
+		__builtin_prefetch(bytes + offset);
+}
+
 // Fisher-Yates style reorder of an index array with the solver's generator.
 void shuffleOrder(kxAlignedObjectArray<int>& order, kxSequentialImpulseConstraintSolver& solver)
 {
@@ -248,6 +263,14 @@ void refill(kxAlignedObjectArray<T>& array, int count, const T& value)
 	array.resize(0);
 	reserveWithRoom(array, count);
 	array.resize(count, value);
+}
+
+// Work shared out among workers goes in stretches: worker w of n takes the
+// items from stretchBegin(count, w, n) to stretchBegin(count, w + 1, n), so
+// that it keeps to neighbouring rows and bodies.
+inline int stretchBegin(int count, int worker, int numWorkers)
+{
+	return int((long long)count * worker / numWorkers);
 }
 
 void identityOrder(kxAlignedObjectArray<int>& order, int count)
@@ -797,6 +820,15 @@ void kxSequentialImpulseConstraintSolver::setupColouredGroups(kxPersistentManifo
 	}
 }
 
+int kxSequentialImpulseConstraintSolver::layoutBody(const ConstraintGroup& group)
+{
+	if (group.m_colour == kSerialColour)
+		return kImmovableSolverBody;
+	if (group.m_solverBodyIdA == kImmovableSolverBody || group.m_solverBodyIdB == kImmovableSolverBody)
+		return kxMax(group.m_solverBodyIdA, group.m_solverBodyIdB);
+	return kxMin(group.m_solverBodyIdA, group.m_solverBodyIdB);
+}
+
 void kxSequentialImpulseConstraintSolver::colourGroups()
 {
 	// Greedy: each group takes the lowest colour neither of its bodies has
@@ -827,7 +859,21 @@ void kxSequentialImpulseConstraintSolver::colourGroups()
 	}
 	m_colourCounts.resize(numColours);
 
-	// Counting sort by colour, keeping the groups' order within a colour.
+	// Within a parallel colour the groups are laid out by their first
+	// movable body, so that the worker given one stretch of a colour meets
+	// much the same bodies in every colour and finds them in its own cache.
+	// The groups of such a colour share no movable body, so their order
+	// changes nothing; the serial colour keeps the groups' order. Two stable
+	// counting sorts: by body, then by colour.
+	refill(m_bodyGroupStarts, m_solverBodies.size() + 1, 0);
+	for (int g = 0; g < m_groups.size(); g++)
+		m_bodyGroupStarts[layoutBody(m_groups[g]) + 1]++;
+	for (int b = 0; b < m_solverBodies.size(); b++)
+		m_bodyGroupStarts[b + 1] += m_bodyGroupStarts[b];
+	resizeUnfilled(m_groupsByBody, m_groups.size());
+	for (int g = 0; g < m_groups.size(); g++)
+		m_groupsByBody[m_bodyGroupStarts[layoutBody(m_groups[g])]++] = g;
+
 	int start = 0;
 	for (int c = 0; c < numColours; c++)
 	{
@@ -836,8 +882,11 @@ void kxSequentialImpulseConstraintSolver::colourGroups()
 		start += count;
 	}
 	resizeUnfilled(m_colouredGroups, m_groups.size());
-	for (int g = 0; g < m_groups.size(); g++)
+	for (int i = 0; i < m_groupsByBody.size(); i++)
+	{
+		const int g = m_groupsByBody[i];
 		m_colouredGroups[m_colourCounts[m_groups[g].m_colour]++] = g;
+	}
 }
 
 void kxSequentialImpulseConstraintSolver::layOutColouredRows(const kxContactSolverInfo& infoGlobal)
@@ -1032,8 +1081,10 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 		// workers ever write to one record.
 		kxSolverBody immovable;
 		kxSolverBodySplitVelocity immovableSplit;
-		for (int g = worker; g < m_groups.size(); g += numWorkers)
-			fillColouredGroup(m_groups[g], manifolds, infoGlobal);
+		// In layout order, so that each worker writes rows of its own.
+		for (int i = stretchBegin(m_colouredGroups.size(), worker, numWorkers);
+		     i < stretchBegin(m_colouredGroups.size(), worker + 1, numWorkers); i++)
+			fillColouredGroup(m_groups[m_colouredGroups[i]], manifolds, infoGlobal);
 		pool.barrier();
 		// The stable order permutes each slice's rows (and the colours) at
 		// the start and every few iterations.
@@ -1054,7 +1105,10 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 			for (int k = 0; k < numColours; k++)
 			{
 				const int c = m_colourOrder[k];
-				for (int s = m_colourFirstSlice[c] + worker; s < m_colourFirstSlice[c + 1]; s += numWorkers)
+				const int first = m_colourFirstSlice[c];
+				const int numColourSlices = m_colourFirstSlice[c + 1] - first;
+				for (int s = first + stretchBegin(numColourSlices, worker, numWorkers);
+				     s < first + stretchBegin(numColourSlices, worker + 1, numWorkers); s++)
 					sliceWork(m_slices[s]);
 				pool.barrier();
 			}
@@ -1081,7 +1135,8 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 				sweep([&](const Slice& slice) { solveSliceFriction(slice, iteration, immovable, infoGlobal); });
 		}
 		// Every contact point is written by the worker of its slice.
-		for (int s = worker; s < m_slices.size(); s += numWorkers)
+		for (int s = stretchBegin(m_slices.size(), worker, numWorkers);
+		     s < stretchBegin(m_slices.size(), worker + 1, numWorkers); s++)
 			writeBackContactImpulses(m_slices[s].m_firstContactRow, m_slices[s].m_endContactRow, infoGlobal);
 	};
 	pool.run(task);
@@ -1128,7 +1183,11 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
 	m_contactRowPoints.resize(0);
 	m_contactRowSplit.resize(0);
 	for (int i = 0; i < numManifolds; i++)
+	{
+		if (i + kManifoldPrefetchDistance < numManifolds)
+			prefetchManifold(manifoldPtr[i + kManifoldPrefetchDistance]);
 		convertContact(manifoldPtr[i], infoGlobal);
+	}
 	if (infoGlobal.m_splitImpulse)
 	{
 		refill(m_splitVelocities, m_solverBodies.size(), kxSolverBodySplitVelocity());

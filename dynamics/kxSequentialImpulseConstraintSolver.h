@@ -102,6 +102,9 @@ protected:
 	// Group indices sorted by colour; the slices of colour c are
 	// m_colourFirstSlice[c] .. m_colourFirstSlice[c + 1].
 	kxAlignedObjectArray<int> m_colouredGroups;
+	// Scratch of colourGroups: the groups ordered by their layout body.
+	kxAlignedObjectArray<int> m_groupsByBody;
+	kxAlignedObjectArray<int> m_bodyGroupStarts;
 	kxAlignedObjectArray<Slice> m_slices;
 	kxAlignedObjectArray<int> m_colourFirstSlice;
 	// Colours already taken at each solver body, one bit per colour.
@@ -151,6 +154,9 @@ protected:
 	// Coloured solve steps, in order.
 	void setupColouredGroups(kxPersistentManifold** manifolds, int numManifolds, const kxContactSolverInfo& infoGlobal);
 	void colourGroups();
+	// The body a coloured group is laid out by: its first movable one (the
+	// immovable id for the serial colour, whose order must stay).
+	static int layoutBody(const ConstraintGroup& group);
 	void layOutColouredRows(const kxContactSolverInfo& infoGlobal);
 	void fillColouredGroup(const ConstraintGroup& group, kxPersistentManifold** manifolds,
 	                       const kxContactSolverInfo& infoGlobal);

@@ -7,6 +7,7 @@
 #include "collision/broadphase/kxOverlappingPairCache.h"
 #include "collision/narrowphase/kxPersistentManifold.h"
 #include "foundation/kxAssert.h"
+#include "foundation/kxPoolAllocator.h"
 #include "foundation/kxQuickprof.h"
 
 namespace
@@ -92,7 +93,15 @@ void kxSimulationIslandManager::buildIslands(kxDispatcher* dispatcher, kxCollisi
 {
 	KX_PROFILE("islandUnionFindAndQuickSort");
 	kxAlignedObjectArray<kxCollisionObject*>& objects = colWorld->getCollisionObjectArray();
-	m_islandmanifold.resize(0);
+	m_islandManifolds.resize(0);
+	// Room for every manifold the dispatcher's pool can hold, and every
+	// object, so that the lists do not grow inside later steps.
+	const int manifoldCapacity =
+		kxMax(dispatcher->getNumManifolds(), dispatcher->getInternalManifoldPool()->getMaxCount());
+	m_islandManifolds.reserve(manifoldCapacity);
+	m_islandmanifold.reserve(manifoldCapacity);
+	m_islandmanifoldIds.reserve(manifoldCapacity);
+	m_islandBodies.reserve(objects.size());
 	m_unionFind.sortIslands();
 
 	const int numElem = m_unionFind.getNumElements();
@@ -156,7 +165,7 @@ void kxSimulationIslandManager::buildIslands(kxDispatcher* dispatcher, kxCollisi
 				colObj0->activate();
 		}
 		if (m_splitIslands && dispatcher->needsResponse(colObj0, colObj1))
-			m_islandmanifold.push_back(manifold);
+			m_islandManifolds.push_back(IslandManifold{getIslandId(manifold), manifold});
 	}
 }
 
@@ -224,10 +233,23 @@ void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher,
 		return;
 	}
 
+	// Sorted on the ids read once, by the same unstable sort as ever: the
+	// order of an island's manifolds is the order of its rows in the solver,
+	// so any other sort would change the outcome. Empty manifolds take part
+	// in the sort for that reason and are dropped after it.
+	m_islandManifolds.quickSort(
+		[](const IslandManifold& lhs, const IslandManifold& rhs) { return lhs.m_islandId < rhs.m_islandId; });
+	m_islandmanifold.resize(0);
+	m_islandmanifoldIds.resize(0);
+	for (int i = 0; i < m_islandManifolds.size(); i++)
+	{
+		const IslandManifold& entry = m_islandManifolds[i];
+		if (entry.m_manifold->getNumContacts() == 0)
+			continue;
+		m_islandmanifold.push_back(entry.m_manifold);
+		m_islandmanifoldIds.push_back(entry.m_islandId);
+	}
 	const int numManifolds = m_islandmanifold.size();
-	m_islandmanifold.quickSort([](const kxPersistentManifold* lhs, const kxPersistentManifold* rhs) {
-		return getIslandId(lhs) < getIslandId(rhs);
-	});
 
 	const int numElem = m_unionFind.getNumElements();
 	int startManifoldIndex = 0;
@@ -247,16 +269,16 @@ void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher,
 
 		// A manifold whose island precedes this one belongs to no island that
 		// is walked; it must not hold the cursor back.
-		while (startManifoldIndex < numManifolds && getIslandId(m_islandmanifold[startManifoldIndex]) < islandId)
+		while (startManifoldIndex < numManifolds && m_islandmanifoldIds[startManifoldIndex] < islandId)
 			startManifoldIndex++;
 
 		kxPersistentManifold** startManifold = nullptr;
 		int numIslandManifolds = 0;
-		if (startManifoldIndex < numManifolds && getIslandId(m_islandmanifold[startManifoldIndex]) == islandId)
+		if (startManifoldIndex < numManifolds && m_islandmanifoldIds[startManifoldIndex] == islandId)
 		{
 			startManifold = &m_islandmanifold[startManifoldIndex];
 			int endManifoldIndex = startManifoldIndex + 1;
-			while (endManifoldIndex < numManifolds && getIslandId(m_islandmanifold[endManifoldIndex]) == islandId)
+			while (endManifoldIndex < numManifolds && m_islandmanifoldIds[endManifoldIndex] == islandId)
 				endManifoldIndex++;
 			numIslandManifolds = endManifoldIndex - startManifoldIndex;
 			startManifoldIndex = endManifoldIndex;

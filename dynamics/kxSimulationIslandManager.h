@@ -24,8 +24,17 @@ class kxPersistentManifold;
 class kxSimulationIslandManager
 {
 	kxUnionFind m_unionFind;
-	// Manifolds taking part in this step's solve.
+	// A manifold taking part in this step's solve, with its island id read once.
+	struct IslandManifold
+	{
+		int m_islandId;
+		kxPersistentManifold* m_manifold;
+	};
+	// The manifolds taking part in this step's solve, in the dispatcher's order.
+	kxAlignedObjectArray<IslandManifold> m_islandManifolds;
+	// Those of them with contacts, in island order, and their island ids.
 	kxAlignedObjectArray<kxPersistentManifold*> m_islandmanifold;
+	kxAlignedObjectArray<int> m_islandmanifoldIds;
 	// Scratch: the objects of one island.
 	kxAlignedObjectArray<kxCollisionObject*> m_islandBodies;
 	// True: solve island by island; false: everything in one call.

@@ -83,6 +83,18 @@ kxBroadphasePair* kxHashedOverlappingPairCache::addOverlappingPair(kxBroadphaseP
 	return internalAddPair(proxy0, proxy1);
 }
 
+void kxHashedOverlappingPairCache::reserve(int numPairs)
+{
+	// The bucket mask needs a power-of-two capacity.
+	int capacity = m_overlappingPairArray.capacity();
+	while (capacity < numPairs)
+		capacity *= 2;
+	if (capacity == m_overlappingPairArray.capacity())
+		return;
+	m_overlappingPairArray.reserve(capacity);
+	growTables(m_overlappingPairArray.size());
+}
+
 kxBroadphasePair* kxHashedOverlappingPairCache::internalAddPair(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1)
 {
 	orderById(proxy0, proxy1);

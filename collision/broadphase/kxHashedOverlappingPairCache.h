@@ -31,6 +31,7 @@ public:
 	bool hasDeferredRemoval() override { return false; }
 	void setInternalGhostPairCallback(kxOverlappingPairCallback* ghostPairCallback) override { m_ghostPairCallback = ghostPairCallback; }
 	void sortOverlappingPairs(kxDispatcher* dispatcher) override;
+	void reserve(int numPairs) override;
 
 	kxOverlapFilterCallback* getOverlapFilterCallback() { return m_overlapFilterCallback; }
 

@@ -70,6 +70,9 @@ public:
 	virtual bool hasDeferredRemoval() = 0;
 	virtual void setInternalGhostPairCallback(kxOverlappingPairCallback* ghostPairCallback) = 0;
 	virtual void sortOverlappingPairs(kxDispatcher* dispatcher) = 0;
+	// Makes room for numPairs pairs, so that adding pairs allocates nothing
+	// until the cache holds more. A cache without such room ignores it.
+	virtual void reserve(int numPairs) { (void)numPairs; }
 	// Validator (for KX_VALIDATE): true when the cache's own bookkeeping is
 	// consistent. A cache with nothing to check answers true.
 	virtual bool validate() const { return true; }

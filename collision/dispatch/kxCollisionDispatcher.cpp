@@ -53,6 +53,8 @@ kxCollisionDispatcher::kxCollisionDispatcher(kxCollisionConfiguration* collision
 	for (int i = 0; i < SHAPE_NUM_TYPES; i++)
 		for (int j = 0; j < SHAPE_NUM_TYPES; j++)
 			m_doubleDispatch[i][j] = m_collisionConfiguration->getCollisionAlgorithmCreateFunc(i, j);
+	// The list holds every pooled manifold without growing inside a step.
+	m_manifoldsPtr.reserve(m_persistentManifoldPoolAllocator->getMaxCount());
 }
 
 kxCollisionDispatcher::~kxCollisionDispatcher() {}
