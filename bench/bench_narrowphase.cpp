@@ -263,6 +263,7 @@ void pairQuery(benchmark::State& state, Kind kindA, Kind kindB, Placement placem
 	kxGjkEpaPenetrationDepthSolver epa;
 	const kxCollisionAlgorithmConstructionInfo ci;
 	std::vector<std::unique_ptr<kxConvexConvexAlgorithm>> algorithms;
+	algorithms.reserve(kPairsPerSet);
 	for (int i = 0; i < kPairsPerSet; i++)
 		algorithms.emplace_back(new kxConvexConvexAlgorithm(nullptr, ci, nullptr, nullptr, &simplex, &epa, 0, 0));
 	runQueries(state, set, [&](int pair, const kxDiscreteCollisionDetectorInterface::ClosestPointInput& input,

@@ -18,6 +18,7 @@
 #include "dynamics/kxSequentialImpulseConstraintSolver.h"
 #include "dynamics/kxSimulationIslandManager.h"
 #include "dynamics/kxWorkerPool.h"
+#include "foundation/kxAssert.h"
 #include "foundation/kxIDebugDraw.h"
 #include "foundation/kxQuickprof.h"
 #include "foundation/kxSerializer.h"
@@ -249,6 +250,8 @@ void kxDiscreteDynamicsWorld::solveConstraints(kxContactSolverInfo& solverInfo)
 		return kxGetConstraintIslandId(lhs) < kxGetConstraintIslandId(rhs);
 	});
 
+	// The constructor makes a solver when given none.
+	KX_ASSERT(m_constraintSolver);
 	// Worker threads need the sequential-impulse solver's side-by-side entry points.
 	kxSequentialImpulseConstraintSolver* sequentialSolver =
 		m_workerPool ? dynamic_cast<kxSequentialImpulseConstraintSolver*>(m_constraintSolver) : nullptr;

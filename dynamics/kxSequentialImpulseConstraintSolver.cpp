@@ -989,13 +989,12 @@ void kxSequentialImpulseConstraintSolver::solveSliceFriction(const Slice& slice,
 {
 	if (iteration >= infoGlobal.m_numIterations)
 		return;
-	const kxSolverConstraint* contactRows = &m_tmpSolverContactConstraintPool[0];
 	const int frictionRowsPerContact = (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) ? 2 : 1;
 	for (int r = slice.m_firstContactRow * frictionRowsPerContact; r < slice.m_endContactRow * frictionRowsPerContact;
 	     r++)
 	{
 		kxSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[r];
-		const kxScalar totalImpulse = contactRows[row.m_frictionIndex].m_appliedImpulse;
+		const kxScalar totalImpulse = m_tmpSolverContactConstraintPool[row.m_frictionIndex].m_appliedImpulse;
 		if (totalImpulse > kxScalar(0))
 		{
 			row.m_lowerLimit = -(row.m_friction * totalImpulse);

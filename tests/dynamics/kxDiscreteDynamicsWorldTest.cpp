@@ -501,6 +501,42 @@ TEST_F(DynamicsWorldTest, SlidingBoxDeceleratesAtFrictionTimesGravity)
 	}
 }
 
+TEST_F(DynamicsWorldTest, SlidingRaftSolvedInColoursDeceleratesAtFrictionTimesGravity)
+{
+	// A raft of 24 x 24 touching boxes is one island with a ground contact
+	// per box: enough manifolds for the worker path to solve it in colours
+	// (one worker runs the same slices as many, in turn, and
+	// WorkerCountDoesNotChangeTheOutcome shows that their number does not
+	// change the outcome). Slid as a
+	// whole it decelerates as one box does, at mu g (mu 0.25, the product of
+	// the fresh bodies' 0.5).
+	const int side = 24;
+	const kxScalar mu = 0.25f;
+	const int steps = 40;
+	kxTestWorld t;
+	t.world()->setWorkerCount(1);
+	kxAlignedObjectArray<kxRigidBody*> raft;
+	for (int i = 0; i < side; i++)
+		for (int k = 0; k < side; k++)
+			raft.push_back(t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1,
+									kxVector3(kxScalar(i - side / 2), 0.5f, kxScalar(k - side / 2))));
+	t.step(30);  // settled on the ground
+	const kxScalar start = mu * kG * (steps + 10) * kDt + 1;
+	for (int b = 0; b < raft.size(); b++)
+		raft[b]->setLinearVelocity(kxVector3(start, 0, 0));
+	t.step(5);
+	const auto meanSpeed = [&raft]() {
+		double sum = 0;
+		for (int b = 0; b < raft.size(); b++)
+			sum += raft[b]->getLinearVelocity().x();
+		return sum / raft.size();
+	};
+	const double before = meanSpeed();
+	t.step(steps);
+	const double deceleration = (before - meanSpeed()) / (steps * kDt);
+	EXPECT_NEAR(deceleration, mu * kG, 0.03 * mu * kG);
+}
+
 TEST_F(DynamicsWorldTest, RestingStackContactsCarryTheWeightAboveThemEachStep)
 {
 	// At rest every contact between two layers passes, in each step, the
