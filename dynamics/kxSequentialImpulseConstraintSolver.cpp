@@ -1032,11 +1032,9 @@ void kxSequentialImpulseConstraintSolver::solveSlice(const Slice& slice, int ite
 	if (!contactsTakePart)
 		return;
 
-	kxSolverConstraint* contactRows = m_tmpSolverContactConstraintPool.size() ? &m_tmpSolverContactConstraintPool[0]
-	                                                                          : nullptr;
 	for (int r = slice.m_firstContactRow; r < slice.m_endContactRow; r++)
 	{
-		kxSolverConstraint& row = contactRows[r];
+		kxSolverConstraint& row = m_tmpSolverContactConstraintPool[r];
 		resolveVelocityRow(solverBodyOf(row.m_solverBodyIdA, immovable), solverBodyOf(row.m_solverBodyIdB, immovable),
 		                   row, row.m_lowerLimit, kNoUpperLimit);
 	}
