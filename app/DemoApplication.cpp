@@ -215,21 +215,19 @@ void DemoApplication::updateCamera()
 	if (m_ortho)
 	{
 		glOrtho(m_cameraTargetPosition.x() - m_cameraDistance * aspect,
-				m_cameraTargetPosition.x() + m_cameraDistance * aspect,
-				m_cameraTargetPosition.y() - m_cameraDistance,
+				m_cameraTargetPosition.x() + m_cameraDistance * aspect, m_cameraTargetPosition.y() - m_cameraDistance,
 				m_cameraTargetPosition.y() + m_cameraDistance, -kOrthoDepth, kOrthoDepth);
 		glMatrixMode(GL_MODELVIEW);
 		glLoadIdentity();
 	}
 	else
 	{
-		glFrustum(-aspect * m_frustumZNear, aspect * m_frustumZNear, -m_frustumZNear, m_frustumZNear,
-				  m_frustumZNear, m_frustumZFar);
+		glFrustum(-aspect * m_frustumZNear, aspect * m_frustumZNear, -m_frustumZNear, m_frustumZNear, m_frustumZNear,
+				  m_frustumZFar);
 		glMatrixMode(GL_MODELVIEW);
 		glLoadIdentity();
-		gluLookAt(m_cameraPosition[0], m_cameraPosition[1], m_cameraPosition[2],
-				  m_cameraTargetPosition[0], m_cameraTargetPosition[1], m_cameraTargetPosition[2],
-				  m_cameraUp.x(), m_cameraUp.y(), m_cameraUp.z());
+		gluLookAt(m_cameraPosition[0], m_cameraPosition[1], m_cameraPosition[2], m_cameraTargetPosition[0],
+				  m_cameraTargetPosition[1], m_cameraTargetPosition[2], m_cameraUp.x(), m_cameraUp.y(), m_cameraUp.z());
 	}
 }
 
@@ -531,8 +529,7 @@ kxVector3 DemoApplication::getRayTo(int x, int y)
 		const kxVector3 upper = m_cameraTargetPosition + extents;
 		const kxScalar u = kxScalar(x) / width;
 		const kxScalar v = (height - kxScalar(y)) / height;
-		return kxVector3((kxScalar(1) - u) * lower.x() + u * upper.x(),
-						 (kxScalar(1) - v) * lower.y() + v * upper.y(),
+		return kxVector3((kxScalar(1) - u) * lower.x() + u * upper.x(), (kxScalar(1) - v) * lower.y() + v * upper.y(),
 						 m_cameraTargetPosition.z());
 	}
 
@@ -845,10 +842,7 @@ void DemoApplication::showMessage(const std::string& text, double seconds)
 	m_messageUntil = clockSeconds() + seconds;
 }
 
-std::string DemoApplication::getMessage() const
-{
-	return clockSeconds() < m_messageUntil ? m_message : std::string();
-}
+std::string DemoApplication::getMessage() const { return clockSeconds() < m_messageUntil ? m_message : std::string(); }
 
 std::string DemoApplication::getStatusText()
 {
@@ -885,10 +879,7 @@ void DemoApplication::addRunFields(DemoStatusLine& status)
 	status.add("shot %.0f", double(m_shootBoxInitialSpeed));
 }
 
-void DemoApplication::fillHelp(DemoHelpPanel& help)
-{
-	addFrameworkHelp(help);
-}
+void DemoApplication::fillHelp(DemoHelpPanel& help) { addFrameworkHelp(help); }
 
 void DemoApplication::addFrameworkHelp(DemoHelpPanel& help)
 {
@@ -1048,7 +1039,7 @@ void DemoApplication::writeWorldSnapshot()
 	}
 	else
 	{
-		const char* why = didNotFit ? "the world does not fit the snapshot buffer"
+		const char* why = didNotFit    ? "the world does not fit the snapshot buffer"
 						  : writeError ? strerror(writeError)
 									   : "see the program's error output";
 		message = std::string("snapshot not written: ") + kSnapshotFileName + " (" + why + ")";

@@ -70,17 +70,17 @@ public:
 protected:
 	CProfileIterator* m_profileIterator;  // node whose children the on-screen profile lists
 
-	kxDynamicsWorld* m_dynamicsWorld;  // set by the subclass's initPhysics; may be null
+	kxDynamicsWorld* m_dynamicsWorld;     // set by the subclass's initPhysics; may be null
 	kxTypedConstraint* m_pickConstraint;  // joint holding a picked body
-	kxCollisionShape* m_shootBoxShape;  // created on the first shot
+	kxCollisionShape* m_shootBoxShape;    // created on the first shot
 
 	kxScalar m_cameraDistance;  // eye to target, world units
-	int m_debugMode;  // bit set of the debug-draw modes
+	int m_debugMode;            // bit set of the debug-draw modes
 
 	kxScalar m_elevation;  // degrees
-	kxScalar m_azimuth;  // degrees
+	kxScalar m_azimuth;    // degrees
 
-	kxVector3 m_cameraPosition;  // eye point in world space, recomputed by updateCamera
+	kxVector3 m_cameraPosition;        // eye point in world space, recomputed by updateCamera
 	kxVector3 m_cameraTargetPosition;  // look-at point in world space
 
 	int m_mouseOldX;  // pointer position at the previous mouse event, window pixels
@@ -88,8 +88,8 @@ protected:
 	int m_mouseButtons;  // bit (1 << GLUT button) per pressed button
 	int m_modifierKeys;  // DemoModifierKeys bits, refreshed at each mouse button event
 
-	kxVector3 m_cameraUp;  // world-space up of the orbit and the view
-	int m_forwardAxis;  // 0 = x, 1 = y, 2 = z: the axis along which the unrotated eye sits
+	kxVector3 m_cameraUp;     // world-space up of the orbit and the view
+	int m_forwardAxis;        // 0 = x, 1 = y, 2 = z: the axis along which the unrotated eye sits
 	kxScalar m_zoomStepSize;  // distance change per zoom key, world units
 
 	int m_screenWidth;  // pixels, from reshape

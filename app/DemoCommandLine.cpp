@@ -16,7 +16,9 @@ DemoCommandLine::DemoCommandLine(const char* program, const char* usageLine)
 
 void DemoCommandLine::addFlag(const char* name, const char* help, bool* flag)
 {
-	m_options.push_back({name, "", help, [flag](const char*) {
+	m_options.push_back({name, "", help,
+						 [flag](const char*)
+						 {
 							 *flag = true;
 							 return true;
 						 }});

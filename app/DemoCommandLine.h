@@ -26,7 +26,7 @@ public:
 
 	enum Outcome
 	{
-		RUN = -1,  // go on with the program
+		RUN = -1,       // go on with the program
 		EXIT_HELP = 0,  // exit statuses
 		EXIT_USAGE = 2
 	};

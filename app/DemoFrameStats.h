@@ -20,8 +20,8 @@ public:
 	// The figures of a report; times in milliseconds.
 	struct Report
 	{
-		int frames;  // frames recorded
-		double medianFps;  // 1000 / medianIntervalMs
+		int frames;               // frames recorded
+		double medianFps;         // 1000 / medianIntervalMs
 		double medianIntervalMs;  // from one frame's end to the next one's
 		double slowestIntervalMs;
 		double medianPhysicsMs;

@@ -15,15 +15,9 @@ const int kMaxColumnWidth = 52;
 const int kMargin = 12;
 }  // namespace
 
-void DemoHelpPanel::addHeading(const char* title)
-{
-	m_lines.push_back({true, title, ""});
-}
+void DemoHelpPanel::addHeading(const char* title) { m_lines.push_back({true, title, ""}); }
 
-void DemoHelpPanel::add(const char* keys, const char* action)
-{
-	m_lines.push_back({false, keys, action});
-}
+void DemoHelpPanel::add(const char* keys, const char* action) { m_lines.push_back({false, keys, action}); }
 
 std::vector<DemoHelpPanel::Block> DemoHelpPanel::blocks(int columnWidth) const
 {

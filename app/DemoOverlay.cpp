@@ -54,10 +54,7 @@ int DemoOverlay::blockWidth(const std::vector<std::string>& lines, const Font& f
 	return int(longest) * font.advance + 2 * kPadding;
 }
 
-int DemoOverlay::blockHeight(int numLines, const Font& font)
-{
-	return numLines * font.lineStep + 2 * kPadding;
-}
+int DemoOverlay::blockHeight(int numLines, const Font& font) { return numLines * font.lineStep + 2 * kPadding; }
 
 void DemoOverlay::drawBackdrop(int x, int y, int width, int height)
 {

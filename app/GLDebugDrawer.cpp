@@ -69,20 +69,14 @@ void GLDebugDrawer::drawContactPoint(const kxVector3& pointOnB, const kxVector3&
 	glEnd();
 }
 
-void GLDebugDrawer::reportErrorWarning(const char* warningString)
-{
-	printf("%s\n", warningString);
-}
+void GLDebugDrawer::reportErrorWarning(const char* warningString) { printf("%s\n", warningString); }
 
 void GLDebugDrawer::draw3dText(const kxVector3& location, const char*)
 {
 	glRasterPos3f(location.x(), location.y(), location.z());
 }
 
-void GLDebugDrawer::setDebugMode(int debugMode)
-{
-	m_debugMode = debugMode;
-}
+void GLDebugDrawer::setDebugMode(int debugMode) { m_debugMode = debugMode; }
 
 void GLDebugDrawer::drawBox(const kxVector3&, const kxVector3&, const kxVector3& color, kxScalar alpha)
 {

@@ -206,8 +206,8 @@ void GLDebugResetFont(int screenWidth, int screenHeight)
 		glBindTexture(GL_TEXTURE_2D, sTexture);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-		glTexImage2D(GL_TEXTURE_2D, 0, 3, GLDEBUGFONT_IMAGE_SIZE, GLDEBUGFONT_IMAGE_SIZE, 0, GL_RGB,
-					 GL_UNSIGNED_BYTE, GLDebugFontImage());
+		glTexImage2D(GL_TEXTURE_2D, 0, 3, GLDEBUGFONT_IMAGE_SIZE, GLDEBUGFONT_IMAGE_SIZE, 0, GL_RGB, GL_UNSIGNED_BYTE,
+					 GLDebugFontImage());
 	}
 }
 

@@ -299,9 +299,8 @@ void GL_ShapeDrawer::drawOpenGL(kxScalar* m, const kxCollisionShape* shape, cons
 
 	if (shape->isCompound())
 	{
-		forEachCompoundChild(shape, [&](kxScalar* childMatrix, const kxTransform&, const kxCollisionShape* child) {
-			drawOpenGL(childMatrix, child, color, debugMode, worldBoundsMin, worldBoundsMax);
-		});
+		forEachCompoundChild(shape, [&](kxScalar* childMatrix, const kxTransform&, const kxCollisionShape* child)
+							 { drawOpenGL(childMatrix, child, color, debugMode, worldBoundsMin, worldBoundsMax); });
 		glPopMatrix();
 		return;
 	}
@@ -349,11 +348,13 @@ void GL_ShapeDrawer::drawShadow(kxScalar* m, const kxVector3& extrusion, const k
 
 	if (shape->isCompound())
 	{
-		forEachCompoundChild(shape, [&](kxScalar* childMatrix, const kxTransform& childTransform,
-										const kxCollisionShape* child) {
-			// v * basis = basis^T * v: the light direction in the child's frame.
-			drawShadow(childMatrix, extrusion * childTransform.getBasis(), child, worldBoundsMin, worldBoundsMax);
-		});
+		forEachCompoundChild(
+			shape,
+			[&](kxScalar* childMatrix, const kxTransform& childTransform, const kxCollisionShape* child)
+			{
+				// v * basis = basis^T * v: the light direction in the child's frame.
+				drawShadow(childMatrix, extrusion * childTransform.getBasis(), child, worldBoundsMin, worldBoundsMax);
+			});
 	}
 	else if (shape->isConvex())
 	{
@@ -423,7 +424,4 @@ void GL_ShapeDrawer::drawCylinder(float radius, float halfHeight, int upAxis)
 	gluDeleteQuadric(quadObj);
 }
 
-void GL_ShapeDrawer::drawSphere(kxScalar r, int lats, int longs)
-{
-	glDrawSphereBands(r, lats, longs, true);
-}
+void GL_ShapeDrawer::drawSphere(kxScalar r, int lats, int longs) { glDrawSphereBands(r, lats, longs, true); }

@@ -59,8 +59,8 @@ protected:
 	unsigned int m_texturehandle;  // OpenGL name of the checker texture
 	bool m_textureenabled;
 	bool m_textureinitialized;  // the checker texture exists
-	int m_shadowCasters;  // shadows drawn since resetShadowCasterCount
-	int m_scenePass;  // the scene pass being drawn: 0 lit, 1 shadow volumes, 2 darkened
+	int m_shadowCasters;        // shadows drawn since resetShadowCasterCount
+	int m_scenePass;            // the scene pass being drawn: 0 lit, 1 shadow volumes, 2 darkened
 
 	// The shape's hull cache, built on first use.
 	ShapeCache* cache(const kxConvexShape* shape);

@@ -21,7 +21,4 @@ void GlDisplayList::endRecording(unsigned int key)
 	m_key = key;
 }
 
-void GlDisplayList::call() const
-{
-	glCallList(m_list);
-}
+void GlDisplayList::call() const { glCallList(m_list); }

@@ -17,15 +17,9 @@ void GlutDemoApplication::updateModifierKeys()
 		m_modifierKeys |= DEMO_MODIFIER_SHIFT;
 }
 
-void GlutDemoApplication::frameLimitReached()
-{
-	glutLeaveMainLoop();
-}
+void GlutDemoApplication::frameLimitReached() { glutLeaveMainLoop(); }
 
-void GlutDemoApplication::swapBuffers()
-{
-	glutSwapBuffers();
-}
+void GlutDemoApplication::swapBuffers() { glutSwapBuffers(); }
 
 void GlutDemoApplication::specialKeyboard(int key, int, int)
 {

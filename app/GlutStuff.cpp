@@ -39,50 +39,23 @@ void glutFatalError(const char* format, va_list args)
 	exit(1);
 }
 
-void glutKeyboardCallback(unsigned char key, int x, int y)
-{
-	gDemoApplication->keyboardCallback(key, x, y);
-}
+void glutKeyboardCallback(unsigned char key, int x, int y) { gDemoApplication->keyboardCallback(key, x, y); }
 
-void glutKeyboardUpCallback(unsigned char key, int x, int y)
-{
-	gDemoApplication->keyboardUpCallback(key, x, y);
-}
+void glutKeyboardUpCallback(unsigned char key, int x, int y) { gDemoApplication->keyboardUpCallback(key, x, y); }
 
-void glutSpecialKeyboardCallback(int key, int x, int y)
-{
-	gDemoApplication->specialKeyboard(key, x, y);
-}
+void glutSpecialKeyboardCallback(int key, int x, int y) { gDemoApplication->specialKeyboard(key, x, y); }
 
-void glutSpecialKeyboardUpCallback(int key, int x, int y)
-{
-	gDemoApplication->specialKeyboardUp(key, x, y);
-}
+void glutSpecialKeyboardUpCallback(int key, int x, int y) { gDemoApplication->specialKeyboardUp(key, x, y); }
 
-void glutReshapeCallback(int w, int h)
-{
-	gDemoApplication->reshape(w, h);
-}
+void glutReshapeCallback(int w, int h) { gDemoApplication->reshape(w, h); }
 
-void glutMoveAndDisplayCallback()
-{
-	gDemoApplication->moveAndDisplay();
-}
+void glutMoveAndDisplayCallback() { gDemoApplication->moveAndDisplay(); }
 
-void glutMouseFuncCallback(int button, int state, int x, int y)
-{
-	gDemoApplication->mouseFunc(button, state, x, y);
-}
+void glutMouseFuncCallback(int button, int state, int x, int y) { gDemoApplication->mouseFunc(button, state, x, y); }
 
-void glutMotionFuncCallback(int x, int y)
-{
-	gDemoApplication->mouseMotionFunc(x, y);
-}
+void glutMotionFuncCallback(int x, int y) { gDemoApplication->mouseMotionFunc(x, y); }
 
-void glutDisplayCallback()
-{
-	gDemoApplication->displayCallback();
-}
+void glutDisplayCallback() { gDemoApplication->displayCallback(); }
 }  // namespace
 
 int glutmain(int argc, char** argv, int width, int height, const char* title, DemoApplication* demoApp)

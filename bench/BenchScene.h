@@ -175,7 +175,8 @@ private:
 		kxContactSolverInfo widest;
 		widest.m_solverMode |= RANDOMIZE_ORDER | USE_2_FRICTION_DIRECTIONS;
 		widest.m_splitImpulse = 1;
-		m_solver->reserveForGroup(expectedBoxes + 1, poolElements, kxPersistentManifold::MANIFOLD_CACHE_SIZE * poolElements, widest);
+		m_solver->reserveForGroup(expectedBoxes + 1, poolElements,
+								  kxPersistentManifold::MANIFOLD_CACHE_SIZE * poolElements, widest);
 	}
 
 	kxScalar largestDistanceFrom(const kxAlignedObjectArray<kxVector3>& reference) const

@@ -55,10 +55,10 @@ void BM_SweepCoherentUpdate(benchmark::State& state)
 	{
 		const kxVector3 mi(random.uniform(-half, half), random.uniform(-half, half), random.uniform(-half, half));
 		Mover m;
-		m.proxy = sweep.createProxy(mi, mi + kxVector3(kBoxSize, kBoxSize, kBoxSize), 0, nullptr, 1, -1, nullptr,
-									nullptr);
-		m.velocity = kxVector3(random.uniform(-0.05f, 0.05f), random.uniform(-0.05f, 0.05f),
-							   random.uniform(-0.05f, 0.05f));
+		m.proxy =
+			sweep.createProxy(mi, mi + kxVector3(kBoxSize, kBoxSize, kBoxSize), 0, nullptr, 1, -1, nullptr, nullptr);
+		m.velocity =
+			kxVector3(random.uniform(-0.05f, 0.05f), random.uniform(-0.05f, 0.05f), random.uniform(-0.05f, 0.05f));
 		movers.push_back(m);
 	}
 	const int movingPerStep = n * 3 / 100;

@@ -78,7 +78,7 @@ struct FloorBuffers
 			kxAlignedFree(b);
 	}
 	size_t count;
-	float* floats[9];  // eta, u, v, ground in; eta, u, v, surface, fill ratio out
+	float* floats[9];         // eta, u, v, ground in; eta, u, v, surface, fill ratio out
 	unsigned char* bytes[2];  // flags in, flags out
 };
 
@@ -148,8 +148,8 @@ void BM_PredictMotion(benchmark::State& state)
 	}
 	const auto stop = std::chrono::steady_clock::now();
 	const double cells = double(nodes) * double(nodes);
-	const double perCell = std::chrono::duration<double, std::nano>(stop - start).count() /
-						   (double(state.iterations()) * cells);
+	const double perCell =
+		std::chrono::duration<double, std::nano>(stop - start).count() / (double(state.iterations()) * cells);
 	state.counters["courant"] = double(fluid->courantNumber(kStep));
 	state.counters["per_cell_ns"] = perCell;
 	state.counters["floor_ns"] = floor;

@@ -190,9 +190,10 @@ PairSet makePairSet(Kind kindA, Kind kindB, Placement placement)
 				// B's support point towards A placed inside A: they overlap.
 				const kxVector3 deepestOfB = RB * set.shapesB[i]->localGetSupportVertexNonVirtual(RB.transpose() * -u);
 				const float reachA = insideReach(*set.shapesA[i], RA, u);
-				const float depth = placement == OVERLAPPING
-										? reachA * (0.4f + 0.55f * place)
-										: (set.shapesA[i]->getMargin() + set.shapesB[i]->getMargin()) * (0.1f + 0.8f * place);
+				const float depth =
+					placement == OVERLAPPING
+						? reachA * (0.4f + 0.55f * place)
+						: (set.shapesA[i]->getMargin() + set.shapesB[i]->getMargin()) * (0.1f + 0.8f * place);
 				offset = u * (reachA - depth) - deepestOfB;
 			}
 			else
@@ -249,11 +250,13 @@ void detectorQuery(benchmark::State& state, Kind kindA, Kind kindB, Placement pl
 	const PairSet& set = pairSet(kindA, kindB, placement);
 	kxVoronoiSimplexSolver simplex;
 	kxGjkEpaPenetrationDepthSolver epa;
-	runQueries(state, set, [&](int pair, const kxDiscreteCollisionDetectorInterface::ClosestPointInput& input,
-							   kxPointCollector& out) {
-		kxGjkPairDetector detector(set.shapesA[pair].get(), set.shapesB[pair].get(), &simplex, &epa);
-		detector.getClosestPoints(input, out, nullptr);
-	});
+	runQueries(
+		state, set,
+		[&](int pair, const kxDiscreteCollisionDetectorInterface::ClosestPointInput& input, kxPointCollector& out)
+		{
+			kxGjkPairDetector detector(set.shapesA[pair].get(), set.shapesB[pair].get(), &simplex, &epa);
+			detector.getClosestPoints(input, out, nullptr);
+		});
 }
 
 void pairQuery(benchmark::State& state, Kind kindA, Kind kindB, Placement placement)
@@ -266,11 +269,12 @@ void pairQuery(benchmark::State& state, Kind kindA, Kind kindB, Placement placem
 	algorithms.reserve(kPairsPerSet);
 	for (int i = 0; i < kPairsPerSet; i++)
 		algorithms.emplace_back(new kxConvexConvexAlgorithm(nullptr, ci, nullptr, nullptr, &simplex, &epa, 0, 0));
-	runQueries(state, set, [&](int pair, const kxDiscreteCollisionDetectorInterface::ClosestPointInput& input,
-							   kxPointCollector& out) {
-		algorithms[size_t(pair)]->closestPoints(set.shapesA[pair].get(), set.shapesB[pair].get(), input, out,
-												nullptr);
-	});
+	runQueries(
+		state, set,
+		[&](int pair, const kxDiscreteCollisionDetectorInterface::ClosestPointInput& input, kxPointCollector& out) {
+			algorithms[size_t(pair)]->closestPoints(set.shapesA[pair].get(), set.shapesB[pair].get(), input, out,
+													nullptr);
+		});
 }
 
 // A pose with a non-finite origin, as an uninitialised or exploded body has.

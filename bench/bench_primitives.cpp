@@ -110,7 +110,8 @@ const kxScalar kEdge = 1.41421356f;
 BENCHMARK_CAPTURE(boxBox, Resting_4Contacts, &gBigBox, &gSmallBox, at(kxVector3(0, 0, 0)), at(kxVector3(0, 2.4f, 0)));
 BENCHMARK_CAPTURE(boxBox, Twisted_8Clipped4Kept, &gUnitBox, &gUnitBox, at(kxVector3(0, 0, 0)),
 				  at(kxVector3(0, 1.9f, 0), kxQuaternion(kxVector3(0, 1, 0), 0.7853982f)));
-BENCHMARK_CAPTURE(boxBox, EdgeEdge, &gUnitBox, &gUnitBox, at(kxVector3(0, 0, 0), kxQuaternion(kxVector3(0, 0, 1), 0.7853982f)),
+BENCHMARK_CAPTURE(boxBox, EdgeEdge, &gUnitBox, &gUnitBox,
+				  at(kxVector3(0, 0, 0), kxQuaternion(kxVector3(0, 0, 1), 0.7853982f)),
 				  at(kxVector3(0, 2 * kEdge - 0.05f, 0), kxQuaternion(kxVector3(1, 0, 0), 0.7853982f)));
 BENCHMARK_CAPTURE(boxBox, Separated, &gUnitBox, &gUnitBox, at(kxVector3(0, 0, 0)),
 				  at(kxVector3(0.3f, 2.5f, 0), kxQuaternion(kxVector3(1, 1, 0), 0.4f)));

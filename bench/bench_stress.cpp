@@ -59,11 +59,18 @@ void BM_StepWithShotBoxes(benchmark::State& state)
 	state.SetComplexityN(contacts);
 	state.counters["bodies"] = numBoxes;
 	state.counters["contacts"] = contacts;
-	state.counters["per_body"] =
-		benchmark::Counter(double(numBoxes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-	state.counters["per_contact"] =
-		benchmark::Counter(double(contacts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.counters["per_body"] = benchmark::Counter(
+		double(numBoxes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.counters["per_contact"] = benchmark::Counter(
+		double(contacts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 }  // namespace
 
-BENCHMARK(BM_StepWithShotBoxes)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_StepWithShotBoxes)
+	->Arg(50)
+	->Arg(100)
+	->Arg(200)
+	->Arg(400)
+	->Arg(800)
+	->Unit(benchmark::kMillisecond)
+	->Complexity();

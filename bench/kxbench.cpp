@@ -102,14 +102,11 @@ void printUsage(FILE* out)
 			"Exit status: 0 done, 1 aligned blocks left unreleased at the end, 2 bad arguments.\n",
 			kPyramidSettleSteps, double(kPyramidSettleSteps * BenchScene::kTimeStep), double(kTowerDropGap),
 			kTowerSettleSteps, double(kTowerSettleSteps * BenchScene::kTimeStep), kMaxSteps, kDefaultSteps,
-			kMaxIterations, kxContactSolverInfo().m_solverMode, int(STABLE_ROW_ORDER),
-			int(USE_FRICTION_WARMSTARTING), kMaxWorkers, kMaxPitch, kWarmUpSteps);
+			kMaxIterations, kxContactSolverInfo().m_solverMode, int(STABLE_ROW_ORDER), int(USE_FRICTION_WARMSTARTING),
+			kMaxWorkers, kMaxPitch, kWarmUpSteps);
 }
 
-int usageError(const char* format, const char* what)
-{
-	return kxUsageError(kProgram, printUsage, format, what);
-}
+int usageError(const char* format, const char* what) { return kxUsageError(kProgram, printUsage, format, what); }
 
 struct Options
 {
@@ -121,7 +118,7 @@ struct Options
 	bool hash = false;
 	long iterations = kxContactSolverInfo().m_numIterations;
 	long solverMode = kxContactSolverInfo().m_solverMode;
-	long workers = 0; // 0: the calling thread only
+	long workers = 0;  // 0: the calling thread only
 	double pitch = 1.0;
 };
 
@@ -159,7 +156,7 @@ int parseArguments(int argc, char** argv, Options& options)
 		else if (strcmp(arg, "--friction-warmstart") == 0)
 			options.solverMode |= USE_FRICTION_WARMSTARTING;
 		else if (strcmp(arg, "--iterations") == 0 || strcmp(arg, "--solver-mode") == 0 ||
-		         strcmp(arg, "--workers") == 0 || strcmp(arg, "--pitch") == 0)
+				 strcmp(arg, "--workers") == 0 || strcmp(arg, "--pitch") == 0)
 		{
 			if (i + 1 >= argc)
 				return usageError("%s needs a value", arg);
@@ -219,7 +216,7 @@ struct Figures
 	double driftFromStart = 0;
 	double driftFromSettled = 0;
 	double topBoxHeightLost = 0;
-	long firstStepMovedHalfABox = 0; // 0: never
+	long firstStepMovedHalfABox = 0;  // 0: never
 	int belowGround = 0;
 	int allocationsAfterWarmUp = 0;
 	unsigned int stateHash = 0;
@@ -248,17 +245,17 @@ Figures run(const Options& options)
 	int settleSteps = 0;
 	switch (options.scene->kind)
 	{
-	case PYRAMID:
-		buildPyramid(scene, n, options.maySleep, kxScalar(options.pitch));
-		settleSteps = kPyramidSettleSteps;
-		break;
-	case CLOUD:
-		buildCloud(scene, n, options.maySleep);
-		break;
-	case TOWER:
-		buildTower(scene, n, kTowerDropGap, options.maySleep);
-		settleSteps = kTowerSettleSteps;
-		break;
+		case PYRAMID:
+			buildPyramid(scene, n, options.maySleep, kxScalar(options.pitch));
+			settleSteps = kPyramidSettleSteps;
+			break;
+		case CLOUD:
+			buildCloud(scene, n, options.maySleep);
+			break;
+		case TOWER:
+			buildTower(scene, n, kTowerDropGap, options.maySleep);
+			settleSteps = kTowerSettleSteps;
+			break;
 	}
 
 	Figures figures;
@@ -267,14 +264,15 @@ Figures run(const Options& options)
 	long stepsDone = 0;
 	// The tower is built to drop: its boxes are watched from where they settled.
 	bool watchMoves = figures.hasDrift && !tower;
-	auto stepOnce = [&]() {
+	auto stepOnce = [&]()
+	{
 		const int allocsBefore = gNumAlignedAllocs;
 		scene.step();
 		stepsDone++;
 		if (stepsDone > kWarmUpSteps)
 			figures.allocationsAfterWarmUp += gNumAlignedAllocs - allocsBefore;
 		if (watchMoves && figures.firstStepMovedHalfABox == 0 &&
-		    (tower ? scene.largestDisplacement() : scene.largestDisplacementFromStart()) > halfABox)
+			(tower ? scene.largestDisplacement() : scene.largestDisplacementFromStart()) > halfABox)
 			figures.firstStepMovedHalfABox = stepsDone;
 	};
 
@@ -311,8 +309,8 @@ Figures run(const Options& options)
 
 void printLine(const Options& options, const Figures& f)
 {
-	printf("%s %ld: %d boxes, %ld steps, sleep %s, %ld iterations, mode %ld, ", options.scene->name, options.n,
-		   f.boxes, options.steps, options.maySleep ? "on" : "off", options.iterations, options.solverMode);
+	printf("%s %ld: %d boxes, %ld steps, sleep %s, %ld iterations, mode %ld, ", options.scene->name, options.n, f.boxes,
+		   options.steps, options.maySleep ? "on" : "off", options.iterations, options.solverMode);
 	if (options.workers > 0)
 		printf("%ld workers, ", options.workers);
 	else
@@ -330,16 +328,17 @@ void printLine(const Options& options, const Figures& f)
 		else
 			printf("half a box moved never, ");
 	}
-	printf("%d below ground, %d allocations after step %ld%s\n", f.belowGround, f.allocationsAfterWarmUp,
-		   kWarmUpSteps, kxAssertsEnabled() ? " (assertions on)" : "");
+	printf("%d below ground, %d allocations after step %ld%s\n", f.belowGround, f.allocationsAfterWarmUp, kWarmUpSteps,
+		   kxAssertsEnabled() ? " (assertions on)" : "");
 }
 
 // Fields without a value (the drift figures of a cloud) are left empty;
 // workers 0 means the calling thread only.
 void printCsv(const Options& options, const Figures& f)
 {
-	printf("scene,n,boxes,steps,sleep,iterations,mode,workers,pitch,median_ms,worst_ms,mean_ms,contacts,"
-		   "drift_start_m,drift_settled_m,top_lost_m,half_box_step,below_ground,allocs_after_warmup\n");
+	printf(
+		"scene,n,boxes,steps,sleep,iterations,mode,workers,pitch,median_ms,worst_ms,mean_ms,contacts,"
+		"drift_start_m,drift_settled_m,top_lost_m,half_box_step,below_ground,allocs_after_warmup\n");
 	printf("%s,%ld,%d,%ld,%s,%ld,%ld,%ld,%.3f,%.4f,%.4f,%.4f,%d,", options.scene->name, options.n, f.boxes,
 		   options.steps, options.maySleep ? "on" : "off", options.iterations, options.solverMode, options.workers,
 		   options.pitch, f.medianMs, f.worstMs, f.meanMs, f.contacts);
@@ -375,8 +374,7 @@ int main(int argc, char** argv)
 		printf("state hash: %08x\n", figures.stateHash);
 	if (blocksLeft != 0)
 	{
-		fprintf(stderr, "%s: error: %d aligned blocks allocated by the run were not released\n", kProgram,
-				blocksLeft);
+		fprintf(stderr, "%s: error: %d aligned blocks allocated by the run were not released\n", kProgram, blocksLeft);
 		return kxFinishOutput(kProgram, kxExitFailure);
 	}
 	return kxFinishOutput(kProgram, 0);

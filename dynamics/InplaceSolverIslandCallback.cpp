@@ -17,10 +17,10 @@ void appendAll(kxAlignedObjectArray<T*>& to, T* const* from, int count)
 
 // Appends one group's bodies, manifolds and joints to three arrays.
 void appendGroup(kxAlignedObjectArray<kxCollisionObject*>& bodiesTo,
-                 kxAlignedObjectArray<kxPersistentManifold*>& manifoldsTo,
-                 kxAlignedObjectArray<kxTypedConstraint*>& constraintsTo, kxCollisionObject* const* bodies,
-                 int numBodies, kxPersistentManifold* const* manifolds, int numManifolds,
-                 kxTypedConstraint* const* constraints, int numConstraints)
+				 kxAlignedObjectArray<kxPersistentManifold*>& manifoldsTo,
+				 kxAlignedObjectArray<kxTypedConstraint*>& constraintsTo, kxCollisionObject* const* bodies,
+				 int numBodies, kxPersistentManifold* const* manifolds, int numManifolds,
+				 kxTypedConstraint* const* constraints, int numConstraints)
 {
 	appendAll(bodiesTo, bodies, numBodies);
 	appendAll(manifoldsTo, manifolds, numManifolds);
@@ -35,7 +35,7 @@ int kxGetConstraintIslandId(const kxTypedConstraint* constraint)
 }
 
 InplaceSolverIslandCallback::InplaceSolverIslandCallback(kxConstraintSolver* solver, kxStackAlloc* stackAlloc,
-                                                         kxDispatcher* dispatcher)
+														 kxDispatcher* dispatcher)
 	: m_solverInfo(nullptr),
 	  m_solver(solver),
 	  m_sortedConstraints(nullptr),
@@ -48,7 +48,7 @@ InplaceSolverIslandCallback::InplaceSolverIslandCallback(kxConstraintSolver* sol
 }
 
 void InplaceSolverIslandCallback::setup(const kxContactSolverInfo* solverInfo, kxTypedConstraint** sortedConstraints,
-                                        int numConstraints, kxIDebugDraw* debugDrawer, bool collectJobs)
+										int numConstraints, kxIDebugDraw* debugDrawer, bool collectJobs)
 {
 	m_collectJobs = collectJobs;
 	m_jobs.resize(0);
@@ -75,7 +75,7 @@ void InplaceSolverIslandCallback::setup(const kxContactSolverInfo* solverInfo, k
 }
 
 void InplaceSolverIslandCallback::processIsland(kxCollisionObject** bodies, int numBodies,
-                                                kxPersistentManifold** manifolds, int numManifolds, int islandId)
+												kxPersistentManifold** manifolds, int numManifolds, int islandId)
 {
 	if (islandId < 0)
 	{
@@ -110,7 +110,7 @@ void InplaceSolverIslandCallback::processIsland(kxCollisionObject** bodies, int 
 	}
 
 	appendGroup(m_bodies, m_manifolds, m_constraints, bodies, numBodies, manifolds, numManifolds, startConstraint,
-	            numCurConstraints);
+				numCurConstraints);
 	if (m_constraints.size() + m_manifolds.size() > m_solverInfo->m_minimumSolverBatchSize)
 		processConstraints();
 }
@@ -119,25 +119,25 @@ void InplaceSolverIslandCallback::processConstraints()
 {
 	if (m_manifolds.size() + m_constraints.size() > 0)
 		solveGroup(m_bodies.size() ? &m_bodies[0] : nullptr, m_bodies.size(),
-		           m_manifolds.size() ? &m_manifolds[0] : nullptr, m_manifolds.size(),
-		           m_constraints.size() ? &m_constraints[0] : nullptr, m_constraints.size());
+				   m_manifolds.size() ? &m_manifolds[0] : nullptr, m_manifolds.size(),
+				   m_constraints.size() ? &m_constraints[0] : nullptr, m_constraints.size());
 	m_bodies.resize(0);
 	m_manifolds.resize(0);
 	m_constraints.resize(0);
 }
 
 void InplaceSolverIslandCallback::solveGroup(kxCollisionObject** bodies, int numBodies,
-                                             kxPersistentManifold** manifolds, int numManifolds,
-                                             kxTypedConstraint** constraints, int numConstraints)
+											 kxPersistentManifold** manifolds, int numManifolds,
+											 kxTypedConstraint** constraints, int numConstraints)
 {
 	if (!m_collectJobs)
 	{
 		m_solver->solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, *m_solverInfo,
-		                     m_debugDrawer, m_stackAlloc, m_dispatcher);
+							 m_debugDrawer, m_stackAlloc, m_dispatcher);
 		return;
 	}
 	m_jobs.push_back(Job{m_jobBodies.size(), numBodies, m_jobManifolds.size(), numManifolds, m_jobConstraints.size(),
-	                     numConstraints});
-	appendGroup(m_jobBodies, m_jobManifolds, m_jobConstraints, bodies, numBodies, manifolds, numManifolds,
-	            constraints, numConstraints);
+						 numConstraints});
+	appendGroup(m_jobBodies, m_jobManifolds, m_jobConstraints, bodies, numBodies, manifolds, numManifolds, constraints,
+				numConstraints);
 }

@@ -24,7 +24,7 @@ struct InplaceSolverIslandCallback : public kxSimulationIslandManager::IslandCal
 
 	const kxContactSolverInfo* m_solverInfo;
 	kxConstraintSolver* m_solver;
-	kxTypedConstraint** m_sortedConstraints; // island-sorted; null when there are none
+	kxTypedConstraint** m_sortedConstraints;  // island-sorted; null when there are none
 	int m_numConstraints;
 	kxIDebugDraw* m_debugDrawer;
 	kxStackAlloc* m_stackAlloc;
@@ -56,10 +56,10 @@ struct InplaceSolverIslandCallback : public kxSimulationIslandManager::IslandCal
 
 	// Before each solve; empties the batch and the jobs.
 	void setup(const kxContactSolverInfo* solverInfo, kxTypedConstraint** sortedConstraints, int numConstraints,
-	           kxIDebugDraw* debugDrawer, bool collectJobs = false);
+			   kxIDebugDraw* debugDrawer, bool collectJobs = false);
 
 	void processIsland(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
-	                   int islandId) override;
+					   int islandId) override;
 
 	// Solves what the batch holds, if anything, and empties it.
 	void processConstraints();
@@ -67,7 +67,7 @@ struct InplaceSolverIslandCallback : public kxSimulationIslandManager::IslandCal
 private:
 	// One solver call, or its job.
 	void solveGroup(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
-	                kxTypedConstraint** constraints, int numConstraints);
+					kxTypedConstraint** constraints, int numConstraints);
 };
 
 #endif

@@ -3,7 +3,7 @@
 #include "collision/broadphase/kxBroadphaseProxy.h"
 
 kxScalar kxClosestNotMeConvexResultCallback::addSingleResult(kxCollisionWorld::LocalConvexResult& convexResult,
-                                                             bool normalInWorldSpace)
+															 bool normalInWorldSpace)
 {
 	// Returning 1 keeps the sweep's bound where it was.
 	if (convexResult.m_hitCollisionObject == m_me || !convexResult.m_hitCollisionObject->hasContactResponse())

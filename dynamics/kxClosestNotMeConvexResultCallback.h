@@ -20,7 +20,7 @@ public:
 	kxDispatcher* m_dispatcher;
 
 	kxClosestNotMeConvexResultCallback(kxCollisionObject* me, const kxVector3& fromA, const kxVector3& toA,
-	                                   kxOverlappingPairCache* pairCache, kxDispatcher* dispatcher)
+									   kxOverlappingPairCache* pairCache, kxDispatcher* dispatcher)
 		: kxCollisionWorld::ClosestConvexResultCallback(fromA, toA),
 		  m_me(me),
 		  m_allowedPenetration(kxScalar(0)),

@@ -29,9 +29,9 @@ public:
 
 	// Solves the velocities of the given bodies; returns a residual measure (0 when unused).
 	virtual kxScalar solveGroup(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds,
-	                            int numManifolds, kxTypedConstraint** constraints, int numConstraints,
-	                            const kxContactSolverInfo& info, kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc,
-	                            kxDispatcher* dispatcher) = 0;
+								int numManifolds, kxTypedConstraint** constraints, int numConstraints,
+								const kxContactSolverInfo& info, kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc,
+								kxDispatcher* dispatcher) = 0;
 
 	virtual void allSolved(const kxContactSolverInfo& info, kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc)
 	{

@@ -11,13 +11,13 @@
 // Bits of kxContactSolverInfoData::m_solverMode.
 enum kxSolverMode
 {
-	RANDOMIZE_ORDER = 1,                              // reshuffle row order every 8th iteration
-	USE_WARMSTARTING = 4,                             // contact rows start from last step's impulses
-	USE_FRICTION_WARMSTARTING = 8,                    // friction rows too, and their impulses are stored back
-	USE_2_FRICTION_DIRECTIONS = 16,                   // two friction rows per contact instead of one
-	ENABLE_FRICTION_DIRECTION_CACHING = 32,           // reuse a point's friction directions once set
-	DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION = 64, // friction directions always from the normal's plane space
-	SIMD = 256,                                       // selects an equivalent iteration path; same results
+	RANDOMIZE_ORDER = 1,                                 // reshuffle row order every 8th iteration
+	USE_WARMSTARTING = 4,                                // contact rows start from last step's impulses
+	USE_FRICTION_WARMSTARTING = 8,                       // friction rows too, and their impulses are stored back
+	USE_2_FRICTION_DIRECTIONS = 16,                      // two friction rows per contact instead of one
+	ENABLE_FRICTION_DIRECTION_CACHING = 32,              // reuse a point's friction directions once set
+	DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION = 64,  // friction directions always from the normal's plane space
+	SIMD = 256,                                          // selects an equivalent iteration path; same results
 	// Contact rows (each with its friction rows) permuted in place at the
 	// start of every solve and every third iteration, so that no contact is
 	// always solved before its neighbours: a fixed order pushes tall stacks
@@ -28,19 +28,19 @@ enum kxSolverMode
 
 struct kxContactSolverInfoData
 {
-	kxScalar m_tau;      // unread
+	kxScalar m_tau;  // unread
 	// Velocity damping factor of joint rows (a joint may replace it for its own rows).
 	kxScalar m_damping;
-	kxScalar m_friction; // unread
+	kxScalar m_friction;  // unread
 	// Current step length (s), set every sub-step by the world.
 	kxScalar m_timeStep;
-	kxScalar m_restitution; // unread
+	kxScalar m_restitution;  // unread
 	int m_numIterations;
-	kxScalar m_maxErrorReduction; // unread
-	kxScalar m_sor;               // unread
+	kxScalar m_maxErrorReduction;  // unread
+	kxScalar m_sor;                // unread
 	// Fraction of the position error corrected per step, for contacts and joints.
 	kxScalar m_erp;
-	kxScalar m_erp2; // unread
+	kxScalar m_erp2;  // unread
 	// Constraint-force mixing given to each joint's first row.
 	kxScalar m_globalCfm;
 	// Non-zero: penetration deeper than the threshold is corrected through

@@ -18,7 +18,7 @@ public:
 	void* m_userPointer;
 
 	explicit kxDefaultMotionState(const kxTransform& startTrans = kxTransform::getIdentity(),
-	                              const kxTransform& centerOfMassOffset = kxTransform::getIdentity())
+								  const kxTransform& centerOfMassOffset = kxTransform::getIdentity())
 		: m_graphicsWorldTrans(startTrans),
 		  m_centerOfMassOffset(centerOfMassOffset),
 		  m_startWorldTrans(startTrans),

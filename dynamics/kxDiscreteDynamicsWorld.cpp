@@ -42,8 +42,8 @@ const unsigned int kJobSeedMultiplier = 2654435761u;
 }  // namespace
 
 kxDiscreteDynamicsWorld::kxDiscreteDynamicsWorld(kxDispatcher* dispatcher, kxBroadphaseInterface* pairCache,
-                                                 kxConstraintSolver* constraintSolver,
-                                                 kxCollisionConfiguration* collisionConfiguration)
+												 kxConstraintSolver* constraintSolver,
+												 kxCollisionConfiguration* collisionConfiguration)
 	: kxDynamicsWorld(dispatcher, pairCache, collisionConfiguration),
 	  m_solverIslandCallback(nullptr),
 	  m_constraintSolver(constraintSolver),
@@ -246,9 +246,8 @@ void kxDiscreteDynamicsWorld::solveConstraints(kxContactSolverInfo& solverInfo)
 	m_sortedConstraints.resize(m_constraints.size());
 	for (int i = 0; i < getNumConstraints(); i++)
 		m_sortedConstraints[i] = m_constraints[i];
-	m_sortedConstraints.quickSort([](const kxTypedConstraint* lhs, const kxTypedConstraint* rhs) {
-		return kxGetConstraintIslandId(lhs) < kxGetConstraintIslandId(rhs);
-	});
+	m_sortedConstraints.quickSort([](const kxTypedConstraint* lhs, const kxTypedConstraint* rhs)
+								  { return kxGetConstraintIslandId(lhs) < kxGetConstraintIslandId(rhs); });
 
 	// The constructor makes a solver when given none.
 	KX_ASSERT(m_constraintSolver);
@@ -257,12 +256,12 @@ void kxDiscreteDynamicsWorld::solveConstraints(kxContactSolverInfo& solverInfo)
 		m_workerPool ? dynamic_cast<kxSequentialImpulseConstraintSolver*>(m_constraintSolver) : nullptr;
 	kxTypedConstraint** constraintsPtr = getNumConstraints() ? &m_sortedConstraints[0] : nullptr;
 	m_solverIslandCallback->setup(&solverInfo, constraintsPtr, m_sortedConstraints.size(), getDebugDrawer(),
-	                              sequentialSolver != nullptr);
+								  sequentialSolver != nullptr);
 	m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(),
-	                                 getCollisionWorld()->getDispatcher()->getNumManifolds());
+									 getCollisionWorld()->getDispatcher()->getNumManifolds());
 
 	m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(),
-	                                        m_solverIslandCallback);
+											m_solverIslandCallback);
 	// The last, partly filled batch.
 	m_solverIslandCallback->processConstraints();
 	if (sequentialSolver)
@@ -272,7 +271,7 @@ void kxDiscreteDynamicsWorld::solveConstraints(kxContactSolverInfo& solverInfo)
 }
 
 void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSolver& solver,
-                                                 const kxContactSolverInfo& solverInfo)
+												 const kxContactSolverInfo& solverInfo)
 {
 	KX_PROFILE("solveGroup");
 	const InplaceSolverIslandCallback& collected = *m_solverIslandCallback;
@@ -281,15 +280,12 @@ void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSo
 		collected.m_jobManifolds.size() ? &collected.m_jobManifolds[0] : nullptr;
 	kxTypedConstraint* const* jobConstraints =
 		collected.m_jobConstraints.size() ? &collected.m_jobConstraints[0] : nullptr;
-	auto bodiesOf = [&](const InplaceSolverIslandCallback::Job& job) {
-		return const_cast<kxCollisionObject**>(jobBodies) + job.m_firstBody;
-	};
-	auto manifoldsOf = [&](const InplaceSolverIslandCallback::Job& job) {
-		return const_cast<kxPersistentManifold**>(jobManifolds) + job.m_firstManifold;
-	};
-	auto constraintsOf = [&](const InplaceSolverIslandCallback::Job& job) {
-		return const_cast<kxTypedConstraint**>(jobConstraints) + job.m_firstConstraint;
-	};
+	auto bodiesOf = [&](const InplaceSolverIslandCallback::Job& job)
+	{ return const_cast<kxCollisionObject**>(jobBodies) + job.m_firstBody; };
+	auto manifoldsOf = [&](const InplaceSolverIslandCallback::Job& job)
+	{ return const_cast<kxPersistentManifold**>(jobManifolds) + job.m_firstManifold; };
+	auto constraintsOf = [&](const InplaceSolverIslandCallback::Job& job)
+	{ return const_cast<kxTypedConstraint**>(jobConstraints) + job.m_firstConstraint; };
 
 	// Jobs are independent (no two share a movable body), so the order in
 	// which they are solved changes nothing. This thread takes the large ones
@@ -304,12 +300,12 @@ void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSo
 		if (job.m_numManifolds >= kMinManifoldsToColour)
 		{
 			solver.solveGroupColoured(bodiesOf(job), job.m_numBodies, manifoldsOf(job), job.m_numManifolds,
-			                          constraintsOf(job), job.m_numConstraints, solverInfo, *m_workerPool);
+									  constraintsOf(job), job.m_numConstraints, solverInfo, *m_workerPool);
 		}
 		else if (job.m_numConstraints > 0)
 		{
 			solver.solveGroupStages(bodiesOf(job), job.m_numBodies, manifoldsOf(job), job.m_numManifolds,
-			                        constraintsOf(job), job.m_numConstraints, solverInfo);
+									constraintsOf(job), job.m_numConstraints, solverInfo);
 		}
 		else
 		{
@@ -328,7 +324,8 @@ void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSo
 	for (int w = 0; w < m_workerSolvers.size(); w++)
 		m_workerSolvers[w]->reserveForGroup(maxBodies, maxManifolds, maxContactPoints, solverInfo);
 	std::atomic<int> nextJob(0);
-	auto task = [&](int worker) {
+	auto task = [&](int worker)
+	{
 		kxSequentialImpulseConstraintSolver& mine = worker == 0 ? solver : *m_workerSolvers[worker - 1];
 		for (int j = nextJob.fetch_add(1); j < collected.m_jobs.size(); j = nextJob.fetch_add(1))
 		{
@@ -337,7 +334,7 @@ void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSo
 				continue;
 			mine.setRandSeed(baseSeed ^ (unsigned(j) * kJobSeedMultiplier));
 			mine.solveGroupStages(bodiesOf(job), job.m_numBodies, manifoldsOf(job), job.m_numManifolds, nullptr, 0,
-			                      solverInfo);
+								  solverInfo);
 		}
 	};
 	m_workerPool->run(task);
@@ -378,17 +375,16 @@ void kxDiscreteDynamicsWorld::integrateTransforms(kxScalar timeStep)
 		const kxScalar squareMotion = (predictedTrans.getOrigin() - body->getWorldTransform().getOrigin()).length2();
 
 		if (getDispatchInfo().m_useContinuous && body->getCcdSquareMotionThreshold() != kxScalar(0) &&
-		    body->getCcdSquareMotionThreshold() < squareMotion)
+			body->getCcdSquareMotionThreshold() < squareMotion)
 		{
 			KX_PROFILE("CCD motion clamping");
 			if (takesPartInContinuousCollision(body))
 			{
 				gNumClampedCcdMotions++;
 				const kxBroadphaseProxy* proxy = body->getBroadphaseHandle();
-				kxClosestNotMeConvexResultCallback sweepResults(body, body->getWorldTransform().getOrigin(),
-				                                                predictedTrans.getOrigin(),
-				                                                getBroadphase()->getOverlappingPairCache(),
-				                                                getDispatcher());
+				kxClosestNotMeConvexResultCallback sweepResults(
+					body, body->getWorldTransform().getOrigin(), predictedTrans.getOrigin(),
+					getBroadphase()->getOverlappingPairCache(), getDispatcher());
 				sweepResults.m_allowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
 				sweepResults.m_collisionFilterGroup = proxy->m_collisionFilterGroup;
 				sweepResults.m_collisionFilterMask = proxy->m_collisionFilterMask;
@@ -402,7 +398,7 @@ void kxDiscreteDynamicsWorld::integrateTransforms(kxScalar timeStep)
 					body->setHitFraction(kxScalar(0));
 					body->proceedToTransform(predictedTrans);
 					clampedHits.push_back({body, const_cast<kxCollisionObject*>(sweepResults.m_hitCollisionObject),
-					                       sweepResults.m_hitPointWorld, sweepResults.m_hitNormalWorld});
+										   sweepResults.m_hitPointWorld, sweepResults.m_hitNormalWorld});
 					continue;
 				}
 			}
@@ -411,7 +407,7 @@ void kxDiscreteDynamicsWorld::integrateTransforms(kxScalar timeStep)
 	}
 	for (int i = 0; i < clampedHits.size(); i++)
 		resolveSingleCollision(clampedHits[i].body, clampedHits[i].hitObject, clampedHits[i].point,
-		                       clampedHits[i].normal, getSolverInfo(), kxScalar(0));
+							   clampedHits[i].normal, getSolverInfo(), kxScalar(0));
 }
 
 bool kxDiscreteDynamicsWorld::takesPartInContinuousCollision(const kxRigidBody* body) const
@@ -420,7 +416,7 @@ bool kxDiscreteDynamicsWorld::takesPartInContinuousCollision(const kxRigidBody* 
 }
 
 void kxDiscreteDynamicsWorld::sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
-                                                    kxClosestNotMeConvexResultCallback& sweepResults)
+													kxClosestNotMeConvexResultCallback& sweepResults)
 {
 	kxSphereShape tmpSphere(body->getCcdSweptSphereRadius());
 	kxTransform modifiedPredictedTrans = predictedTrans;
@@ -473,8 +469,8 @@ void kxDiscreteDynamicsWorld::synchronizeSingleMotionState(kxRigidBody* body)
 		return;
 	kxTransform interpolatedTransform;
 	kxTransformUtil::integrate(body->getInterpolationWorldTransform(), body->getInterpolationLinearVelocity(),
-	                           body->getInterpolationAngularVelocity(), m_localTime * body->getHitFraction(),
-	                           interpolatedTransform);
+							   body->getInterpolationAngularVelocity(), m_localTime * body->getHitFraction(),
+							   interpolatedTransform);
 	body->getMotionState()->setWorldTransform(interpolatedTransform);
 }
 
@@ -567,15 +563,9 @@ void kxDiscreteDynamicsWorld::removeConstraint(kxTypedConstraint* constraint)
 	constraint->getRigidBodyB().removeConstraintRef(constraint);
 }
 
-void kxDiscreteDynamicsWorld::addAction(kxActionInterface* action)
-{
-	m_actions.push_back(action);
-}
+void kxDiscreteDynamicsWorld::addAction(kxActionInterface* action) { m_actions.push_back(action); }
 
-void kxDiscreteDynamicsWorld::removeAction(kxActionInterface* action)
-{
-	m_actions.remove(action);
-}
+void kxDiscreteDynamicsWorld::removeAction(kxActionInterface* action) { m_actions.remove(action); }
 
 void kxDiscreteDynamicsWorld::setConstraintSolver(kxConstraintSolver* solver)
 {

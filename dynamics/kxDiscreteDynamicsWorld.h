@@ -70,7 +70,7 @@ protected:
 	// the body's swept-sphere radius along the translation, without rotation,
 	// against every object of the world.
 	virtual void sweepContinuousMotion(kxRigidBody* body, const kxTransform& predictedTrans,
-	                                   kxClosestNotMeConvexResultCallback& sweepResults);
+									   kxClosestNotMeConvexResultCallback& sweepResults);
 	virtual void setNumTasks(int numTasks) { (void)numTasks; }
 	virtual void updateVehicles(kxScalar timeStep) { (void)timeStep; }
 
@@ -91,11 +91,11 @@ public:
 	// constraintSolver may be null: the world then creates and owns a
 	// sequential-impulse solver. Gravity starts at (0, -10, 0).
 	kxDiscreteDynamicsWorld(kxDispatcher* dispatcher, kxBroadphaseInterface* pairCache,
-	                        kxConstraintSolver* constraintSolver, kxCollisionConfiguration* collisionConfiguration);
+							kxConstraintSolver* constraintSolver, kxCollisionConfiguration* collisionConfiguration);
 	~kxDiscreteDynamicsWorld() override;
 
 	int stepSimulation(kxScalar timeStep, int maxSubSteps = 1,
-	                   kxScalar fixedTimeStep = kxScalar(1) / kxScalar(60)) override;
+					   kxScalar fixedTimeStep = kxScalar(1) / kxScalar(60)) override;
 	void synchronizeMotionStates() override;
 	// The pose the body's motion state gets: its committed pose extrapolated
 	// by the carried time (scaled by the hit fraction of a clamped motion).

@@ -34,7 +34,7 @@ protected:
 
 public:
 	kxDynamicsWorld(kxDispatcher* dispatcher, kxBroadphaseInterface* broadphase,
-	                kxCollisionConfiguration* collisionConfiguration)
+					kxCollisionConfiguration* collisionConfiguration)
 		: kxCollisionWorld(dispatcher, broadphase, collisionConfiguration),
 		  m_internalTickCallback(nullptr),
 		  m_internalPreTickCallback(nullptr),
@@ -48,7 +48,7 @@ public:
 	// remainder carried to the next call; maxSubSteps = 0: one sub-step of
 	// timeStep. Returns the number of sub-steps that were due.
 	virtual int stepSimulation(kxScalar timeStep, int maxSubSteps = 1,
-	                           kxScalar fixedTimeStep = kxScalar(1) / kxScalar(60)) = 0;
+							   kxScalar fixedTimeStep = kxScalar(1) / kxScalar(60)) = 0;
 
 	// disableCollisionsBetweenLinkedBodies: the two bodies do not collide
 	// with each other while the joint is enabled.

@@ -9,7 +9,7 @@
 static const kxScalar LIMIT_PATCH_RADIUS_FACTOR = kxScalar(0.9);
 
 kxGeneric6DofConstraint::kxGeneric6DofConstraint(kxRigidBody& rbA, kxRigidBody& rbB, const kxTransform& frameInA,
-                                                 const kxTransform& frameInB, bool useLinearReferenceFrameA)
+												 const kxTransform& frameInB, bool useLinearReferenceFrameA)
 	: kxTypedConstraint(D6_CONSTRAINT_TYPE, rbA, rbB),
 	  m_frameInA(frameInA),
 	  m_frameInB(frameInB),
@@ -26,16 +26,16 @@ kxGeneric6DofConstraint::kxGeneric6DofConstraint(kxRigidBody& rbA, kxRigidBody& 
 }
 
 kxGeneric6DofConstraint::kxGeneric6DofConstraint(kxRigidBody& rbB, const kxTransform& frameInB,
-                                                 bool useLinearReferenceFrameB)
+												 bool useLinearReferenceFrameB)
 	: kxGeneric6DofConstraint(getFixedBody(), rbB, rbB.getCenterOfMassTransform() * frameInB, frameInB,
-	                          useLinearReferenceFrameB)
+							  useLinearReferenceFrameB)
 {
 }
 
 void kxGeneric6DofConstraint::calculateLinearInfo()
 {
 	m_calculatedLinearDiff = m_calculatedTransformA.getBasis().inverse() *
-	                         (m_calculatedTransformB.getOrigin() - m_calculatedTransformA.getOrigin());
+							 (m_calculatedTransformB.getOrigin() - m_calculatedTransformA.getOrigin());
 	for (int i = 0; i < 3; i++)
 	{
 		m_linearLimits.m_currentLinearDiff[i] = m_calculatedLinearDiff[i];
@@ -45,8 +45,7 @@ void kxGeneric6DofConstraint::calculateLinearInfo()
 
 void kxGeneric6DofConstraint::calculateAngleInfo()
 {
-	const kxMatrix3x3 relativeFrame =
-	    m_calculatedTransformA.getBasis().inverse() * m_calculatedTransformB.getBasis();
+	const kxMatrix3x3 relativeFrame = m_calculatedTransformA.getBasis().inverse() * m_calculatedTransformB.getBasis();
 	matrixToEulerXYZ(relativeFrame, m_calculatedAxisAngleDiff);
 
 	// Row axes of the X-Y-Z decomposition: the middle axis is perpendicular to
@@ -166,10 +165,9 @@ void kxGeneric6DofConstraint::getInfo2(kxConstraintInfo2* info)
 }
 
 int kxGeneric6DofConstraint::setLinearLimits(kxConstraintInfo2* info, int rowOffset, kxScalar worldCfm,
-                                             const kxTransform& transA,
-                                             const kxTransform& transB, const kxVector3& linVelA,
-                                             const kxVector3& linVelB, const kxVector3& angVelA,
-                                             const kxVector3& angVelB)
+											 const kxTransform& transA, const kxTransform& transB,
+											 const kxVector3& linVelA, const kxVector3& linVelB,
+											 const kxVector3& angVelA, const kxVector3& angVelB)
 {
 	int row = rowOffset;
 	// The translational data is presented to the row rule as a one-axis motor.
@@ -204,22 +202,21 @@ int kxGeneric6DofConstraint::setLinearLimits(kxConstraintInfo2* info, int rowOff
 			const int indx2 = (i + 2) % 3;
 			const bool rotAllowed = !(m_angularLimits[indx1].m_currentLimit && m_angularLimits[indx2].m_currentLimit);
 			row += get_limit_motor_info2(&limot, transA, transB, linVelA, linVelB, angVelA, angVelB, info, row, axis,
-			                             false, rotAllowed);
+										 false, rotAllowed);
 		}
 		else
 		{
 			row += get_limit_motor_info2(&limot, transA, transB, linVelA, linVelB, angVelA, angVelB, info, row, axis,
-			                             false);
+										 false);
 		}
 	}
 	return row;
 }
 
 int kxGeneric6DofConstraint::setAngularLimits(kxConstraintInfo2* info, int rowOffset, kxScalar worldCfm,
-                                              const kxTransform& transA,
-                                              const kxTransform& transB, const kxVector3& linVelA,
-                                              const kxVector3& linVelB, const kxVector3& angVelA,
-                                              const kxVector3& angVelB)
+											  const kxTransform& transA, const kxTransform& transB,
+											  const kxVector3& linVelA, const kxVector3& linVelB,
+											  const kxVector3& angVelA, const kxVector3& angVelB)
 {
 	int row = rowOffset;
 	for (int i = 0; i < 3; i++)
@@ -236,16 +233,16 @@ int kxGeneric6DofConstraint::setAngularLimits(kxConstraintInfo2* info, int rowOf
 		if (!(flags & ERP_STOP))
 			motor.m_stopERP = info->erp;
 		row += get_limit_motor_info2(&motor, transA, transB, linVelA, linVelB, angVelA, angVelB, info, row,
-		                             m_calculatedAxis[i], true);
+									 m_calculatedAxis[i], true);
 	}
 	return row;
 }
 
 int kxGeneric6DofConstraint::get_limit_motor_info2(kxRotationalLimitMotor* limot, const kxTransform& transA,
-                                                   const kxTransform& transB, const kxVector3& linVelA,
-                                                   const kxVector3& linVelB, const kxVector3& angVelA,
-                                                   const kxVector3& angVelB, kxConstraintInfo2* info, int row,
-                                                   const kxVector3& axis, bool rotational, bool rotAllowed)
+												   const kxTransform& transB, const kxVector3& linVelA,
+												   const kxVector3& linVelB, const kxVector3& angVelA,
+												   const kxVector3& angVelB, kxConstraintInfo2* info, int row,
+												   const kxVector3& axis, bool rotational, bool rotAllowed)
 {
 	const int srow = row * info->rowskip;
 	const bool powered = limot->m_enableMotor;
@@ -312,7 +309,7 @@ int kxGeneric6DofConstraint::get_limit_motor_info2(kxRotationalLimitMotor* limot
 		{
 			const kxScalar tagVel = rotational ? limot->m_targetVelocity : -limot->m_targetVelocity;
 			const kxScalar motFact = getMotorFactor(limot->m_currentPosition, limot->m_loLimit, limot->m_hiLimit,
-			                                        tagVel, info->fps * limot->m_stopERP);
+													tagVel, info->fps * limot->m_stopERP);
 			info->m_constraintError[srow] += motFact * limot->m_targetVelocity;
 		}
 		info->m_lowerLimit[srow] = -limot->m_maxMotorForce;
@@ -347,8 +344,8 @@ int kxGeneric6DofConstraint::get_limit_motor_info2(kxRotationalLimitMotor* limot
 			if (limot->m_bounce > kxScalar(0))
 			{
 				// Relative speed along the row; bounce reverses part of an approach.
-				const kxScalar vel = rotational ? angVelA.dot(axis) - angVelB.dot(axis)
-				                                : linVelA.dot(axis) - linVelB.dot(axis);
+				const kxScalar vel =
+					rotational ? angVelA.dot(axis) - angVelB.dot(axis) : linVelA.dot(axis) - linVelB.dot(axis);
 				const kxScalar newc = -limot->m_bounce * vel;
 				if (limit == 1)
 				{
@@ -416,20 +413,20 @@ void kxGeneric6DofConstraint::setParam(int num, kxScalar value, int axis)
 	{
 		switch (num)
 		{
-		case STOP_ERP:
-			m_linearLimits.m_stopERP[axis] = value;
-			m_flags |= ERP_STOP << shift;
-			break;
-		case CFM:
-			m_linearLimits.m_normalCFM[axis] = value;
-			m_flags |= CFM_NORM << shift;
-			break;
-		case STOP_CFM:
-			m_linearLimits.m_stopCFM[axis] = value;
-			m_flags |= CFM_STOP << shift;
-			break;
-		default:
-			break;
+			case STOP_ERP:
+				m_linearLimits.m_stopERP[axis] = value;
+				m_flags |= ERP_STOP << shift;
+				break;
+			case CFM:
+				m_linearLimits.m_normalCFM[axis] = value;
+				m_flags |= CFM_NORM << shift;
+				break;
+			case STOP_CFM:
+				m_linearLimits.m_stopCFM[axis] = value;
+				m_flags |= CFM_STOP << shift;
+				break;
+			default:
+				break;
 		}
 	}
 	else
@@ -437,20 +434,20 @@ void kxGeneric6DofConstraint::setParam(int num, kxScalar value, int axis)
 		kxRotationalLimitMotor& motor = m_angularLimits[axis - 3];
 		switch (num)
 		{
-		case STOP_ERP:
-			motor.m_stopERP = value;
-			m_flags |= ERP_STOP << shift;
-			break;
-		case CFM:
-			motor.m_normalCFM = value;
-			m_flags |= CFM_NORM << shift;
-			break;
-		case STOP_CFM:
-			motor.m_stopCFM = value;
-			m_flags |= CFM_STOP << shift;
-			break;
-		default:
-			break;
+			case STOP_ERP:
+				motor.m_stopERP = value;
+				m_flags |= ERP_STOP << shift;
+				break;
+			case CFM:
+				motor.m_normalCFM = value;
+				m_flags |= CFM_NORM << shift;
+				break;
+			case STOP_CFM:
+				motor.m_stopCFM = value;
+				m_flags |= CFM_STOP << shift;
+				break;
+			default:
+				break;
 		}
 	}
 }
@@ -463,27 +460,27 @@ kxScalar kxGeneric6DofConstraint::getParam(int num, int axis) const
 	{
 		switch (num)
 		{
-		case STOP_ERP:
-			return m_linearLimits.m_stopERP[axis];
-		case CFM:
-			return m_linearLimits.m_normalCFM[axis];
-		case STOP_CFM:
-			return m_linearLimits.m_stopCFM[axis];
-		default:
-			return kxScalar(0);
+			case STOP_ERP:
+				return m_linearLimits.m_stopERP[axis];
+			case CFM:
+				return m_linearLimits.m_normalCFM[axis];
+			case STOP_CFM:
+				return m_linearLimits.m_stopCFM[axis];
+			default:
+				return kxScalar(0);
 		}
 	}
 	const kxRotationalLimitMotor& motor = m_angularLimits[axis - 3];
 	switch (num)
 	{
-	case STOP_ERP:
-		return motor.m_stopERP;
-	case CFM:
-		return motor.m_normalCFM;
-	case STOP_CFM:
-		return motor.m_stopCFM;
-	default:
-		return kxScalar(0);
+		case STOP_ERP:
+			return motor.m_stopERP;
+		case CFM:
+			return motor.m_normalCFM;
+		case STOP_CFM:
+			return motor.m_stopCFM;
+		default:
+			return kxScalar(0);
 	}
 }
 
@@ -497,10 +494,7 @@ void kxGeneric6DofConstraint::calcAnchorPos()
 	m_AnchorPos = pA * weight + pB * (kxScalar(1) - weight);
 }
 
-int kxGeneric6DofConstraint::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxGeneric6DofConstraintData));
-}
+int kxGeneric6DofConstraint::calculateSerializeBufferSize() const { return int(sizeof(kxGeneric6DofConstraintData)); }
 
 const char* kxGeneric6DofConstraint::serialize(void* dataBuffer, kxSerializer* serializer) const
 {
@@ -511,9 +505,9 @@ const char* kxGeneric6DofConstraint::serialize(void* dataBuffer, kxSerializer* s
 	m_linearLimits.m_upperLimit.serializeFloat(dof->m_linearUpperLimit.m_floats);
 	m_linearLimits.m_lowerLimit.serializeFloat(dof->m_linearLowerLimit.m_floats);
 	kxVector3(m_angularLimits[0].m_hiLimit, m_angularLimits[1].m_hiLimit, m_angularLimits[2].m_hiLimit)
-	    .serializeFloat(dof->m_angularUpperLimit.m_floats);
+		.serializeFloat(dof->m_angularUpperLimit.m_floats);
 	kxVector3(m_angularLimits[0].m_loLimit, m_angularLimits[1].m_loLimit, m_angularLimits[2].m_loLimit)
-	    .serializeFloat(dof->m_angularLowerLimit.m_floats);
+		.serializeFloat(dof->m_angularLowerLimit.m_floats);
 	dof->m_useLinearReferenceFrameA = m_useLinearReferenceFrameA ? 1 : 0;
 	dof->m_useOffsetForConstraintFrame = m_useOffsetForConstraintFrame ? 1 : 0;
 	return "kxGeneric6DofConstraintData";
@@ -543,9 +537,9 @@ void kxGeneric6DofConstraint::debugDraw(kxIDebugDraw* debugDrawer) const
 	const kxVector3 up = basisA.getColumn(2);
 	kxVector3 axis = basisA.getColumn(0);
 	debugDrawer->drawSpherePatch(center, up, axis, dbgDrawSize * LIMIT_PATCH_RADIUS_FACTOR,
-	                             m_angularLimits[1].m_loLimit, m_angularLimits[1].m_hiLimit,
-	                             m_angularLimits[2].m_loLimit, m_angularLimits[2].m_hiLimit, black,
-	                             kxIDebugDraw::kDefaultStepDegrees);
+								 m_angularLimits[1].m_loLimit, m_angularLimits[1].m_hiLimit,
+								 m_angularLimits[2].m_loLimit, m_angularLimits[2].m_hiLimit, black,
+								 kxIDebugDraw::kDefaultStepDegrees);
 
 	// Angle 0 as an arc about frame B's x axis, starting from frame A's y axis
 	// turned by the current angles 1 and 2.
@@ -556,18 +550,17 @@ void kxGeneric6DofConstraint::debugDraw(kxIDebugDraw* debugDrawer) const
 	const kxScalar sy = kxSin(ay);
 	const kxScalar cz = kxCos(az);
 	const kxScalar sz = kxSin(az);
-	const kxVector3 ref(cy * cz * axis.x() + cy * sz * axis.y() - sy * axis.z(),
-	                    -sz * axis.x() + cz * axis.y(),
-	                    cz * sy * axis.x() + sz * sy * axis.y() + cy * axis.z());
+	const kxVector3 ref(cy * cz * axis.x() + cy * sz * axis.y() - sy * axis.z(), -sz * axis.x() + cz * axis.y(),
+						cz * sy * axis.x() + sz * sy * axis.y() + cy * axis.z());
 	const kxVector3 normal = -m_calculatedTransformB.getBasis().getColumn(0);
 	const kxScalar minFi = m_angularLimits[0].m_loLimit;
 	const kxScalar maxFi = m_angularLimits[0].m_hiLimit;
 	if (minFi > maxFi)
 		debugDrawer->drawArc(center, normal, ref, dbgDrawSize, dbgDrawSize, -KX_PI, KX_PI, black, false,
-		                     kxIDebugDraw::kDefaultStepDegrees);
+							 kxIDebugDraw::kDefaultStepDegrees);
 	else if (minFi < maxFi)
 		debugDrawer->drawArc(center, normal, ref, dbgDrawSize, dbgDrawSize, minFi, maxFi, black, true,
-		                     kxIDebugDraw::kDefaultStepDegrees);
+							 kxIDebugDraw::kDefaultStepDegrees);
 
 	debugDrawer->drawBox(m_linearLimits.m_lowerLimit, m_linearLimits.m_upperLimit, m_calculatedTransformA, black);
 }

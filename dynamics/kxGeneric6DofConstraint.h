@@ -23,9 +23,9 @@ class kxIDebugDraw;
 // of coordinate k sit at shift k * KX_6DOF_FLAGS_AXIS_SHIFT.
 enum kx6DofFlags
 {
-	CFM_NORM = 1, // own normal CFM set
-	CFM_STOP = 2, // own stop CFM set
-	ERP_STOP = 4  // own stop ERP set
+	CFM_NORM = 1,  // own normal CFM set
+	CFM_STOP = 2,  // own stop CFM set
+	ERP_STOP = 4   // own stop ERP set
 };
 constexpr int KX_6DOF_FLAGS_AXIS_SHIFT = 3;
 
@@ -60,18 +60,18 @@ protected:
 	// Fills one row for one coordinate at row index 'row'; returns 1 when a
 	// row was written, 0 when the coordinate is neither at a limit nor driven.
 	int get_limit_motor_info2(kxRotationalLimitMotor* limot, const kxTransform& transA, const kxTransform& transB,
-	                          const kxVector3& linVelA, const kxVector3& linVelB, const kxVector3& angVelA,
-	                          const kxVector3& angVelB, kxConstraintInfo2* info, int row, const kxVector3& axis,
-	                          bool rotational, bool rotAllowed = false);
+							  const kxVector3& linVelA, const kxVector3& linVelB, const kxVector3& angVelA,
+							  const kxVector3& angVelB, kxConstraintInfo2* info, int row, const kxVector3& axis,
+							  bool rotational, bool rotAllowed = false);
 	// Row filling for the angular / linear coordinates from row rowOffset on;
 	// worldCfm stands in for values the application did not set. Return the
 	// next free row.
 	int setAngularLimits(kxConstraintInfo2* info, int rowOffset, kxScalar worldCfm, const kxTransform& transA,
-	                     const kxTransform& transB, const kxVector3& linVelA, const kxVector3& linVelB,
-	                     const kxVector3& angVelA, const kxVector3& angVelB);
+						 const kxTransform& transB, const kxVector3& linVelA, const kxVector3& linVelB,
+						 const kxVector3& angVelA, const kxVector3& angVelB);
 	int setLinearLimits(kxConstraintInfo2* info, int rowOffset, kxScalar worldCfm, const kxTransform& transA,
-	                    const kxTransform& transB, const kxVector3& linVelA, const kxVector3& linVelB,
-	                    const kxVector3& angVelA, const kxVector3& angVelB);
+						const kxTransform& transB, const kxVector3& linVelA, const kxVector3& linVelB,
+						const kxVector3& angVelA, const kxVector3& angVelB);
 	void calculateLinearInfo();
 	void calculateAngleInfo();
 
@@ -82,7 +82,7 @@ public:
 	bool m_useSolveConstraintObsolete;
 
 	kxGeneric6DofConstraint(kxRigidBody& rbA, kxRigidBody& rbB, const kxTransform& frameInA,
-	                        const kxTransform& frameInB, bool useLinearReferenceFrameA);
+							const kxTransform& frameInB, bool useLinearReferenceFrameA);
 	// One body: body A is the fixed body and frame A starts at frame B's world pose.
 	kxGeneric6DofConstraint(kxRigidBody& rbB, const kxTransform& frameInB, bool useLinearReferenceFrameB);
 

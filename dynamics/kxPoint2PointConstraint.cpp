@@ -5,7 +5,7 @@
 #include "foundation/kxSerializerRecords.h"
 
 kxPoint2PointConstraint::kxPoint2PointConstraint(kxRigidBody& rbA, kxRigidBody& rbB, const kxVector3& pivotInA,
-                                                 const kxVector3& pivotInB)
+												 const kxVector3& pivotInB)
 	: kxTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, rbA, rbB),
 	  m_pivotInA(pivotInA),
 	  m_pivotInB(pivotInB),
@@ -27,15 +27,9 @@ kxPoint2PointConstraint::kxPoint2PointConstraint(kxRigidBody& rbA, const kxVecto
 {
 }
 
-void kxPoint2PointConstraint::buildJacobian()
-{
-	m_appliedImpulse = kxScalar(0);
-}
+void kxPoint2PointConstraint::buildJacobian() { m_appliedImpulse = kxScalar(0); }
 
-void kxPoint2PointConstraint::getInfo1(kxConstraintInfo1* info)
-{
-	getInfo1NonVirtual(info);
-}
+void kxPoint2PointConstraint::getInfo1(kxConstraintInfo1* info) { getInfo1NonVirtual(info); }
 
 void kxPoint2PointConstraint::getInfo1NonVirtual(kxConstraintInfo1* info)
 {
@@ -57,7 +51,7 @@ void kxPoint2PointConstraint::getInfo2(kxConstraintInfo2* info)
 }
 
 void kxPoint2PointConstraint::getInfo2NonVirtual(kxConstraintInfo2* info, const kxTransform& body0Trans,
-                                                 const kxTransform& body1Trans)
+												 const kxTransform& body1Trans)
 {
 	const int skip = info->rowskip;
 
@@ -109,18 +103,18 @@ void kxPoint2PointConstraint::setParam(int num, kxScalar value, int axis)
 		return;
 	switch (num)
 	{
-	case ERP:
-	case STOP_ERP:
-		m_erp = value;
-		m_flags |= KX_P2P_FLAGS_ERP;
-		break;
-	case CFM:
-	case STOP_CFM:
-		m_cfm = value;
-		m_flags |= KX_P2P_FLAGS_CFM;
-		break;
-	default:
-		break;
+		case ERP:
+		case STOP_ERP:
+			m_erp = value;
+			m_flags |= KX_P2P_FLAGS_ERP;
+			break;
+		case CFM:
+		case STOP_CFM:
+			m_cfm = value;
+			m_flags |= KX_P2P_FLAGS_CFM;
+			break;
+		default:
+			break;
 	}
 }
 
@@ -130,14 +124,14 @@ kxScalar kxPoint2PointConstraint::getParam(int num, int axis) const
 	{
 		switch (num)
 		{
-		case ERP:
-		case STOP_ERP:
-			return m_erp;
-		case CFM:
-		case STOP_CFM:
-			return m_cfm;
-		default:
-			break;
+			case ERP:
+			case STOP_ERP:
+				return m_erp;
+			case CFM:
+			case STOP_CFM:
+				return m_cfm;
+			default:
+				break;
 		}
 	}
 	return KX_INFINITY;

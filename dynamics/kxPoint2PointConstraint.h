@@ -23,15 +23,15 @@ struct kxConstraintSetting
 // Bits of kxPoint2PointConstraint::m_flags.
 enum kxPoint2PointFlags
 {
-	KX_P2P_FLAGS_ERP = 1, // own ERP set
-	KX_P2P_FLAGS_CFM = 2  // own CFM set
+	KX_P2P_FLAGS_ERP = 1,  // own ERP set
+	KX_P2P_FLAGS_CFM = 2   // own CFM set
 };
 
 class kxPoint2PointConstraint : public kxTypedConstraint
 {
 protected:
-	kxVector3 m_pivotInA; // in body A's frame
-	kxVector3 m_pivotInB; // in body B's frame
+	kxVector3 m_pivotInA;  // in body A's frame
+	kxVector3 m_pivotInB;  // in body B's frame
 	int m_flags;
 	kxScalar m_erp;
 	kxScalar m_cfm;

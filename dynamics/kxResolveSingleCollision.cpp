@@ -13,8 +13,8 @@ static kxScalar impulseDenominator(const kxRigidBody& body, const kxVector3& rel
 }
 
 kxScalar resolveSingleCollision(kxRigidBody* body1, kxCollisionObject* colObj2, const kxVector3& contactPositionWorld,
-                                const kxVector3& contactNormalOnB, const kxContactSolverInfo& solverInfo,
-                                kxScalar distance)
+								const kxVector3& contactNormalOnB, const kxContactSolverInfo& solverInfo,
+								kxScalar distance)
 {
 	kxRigidBody* body2 = kxRigidBody::upcast(colObj2);
 
@@ -23,7 +23,8 @@ kxScalar resolveSingleCollision(kxRigidBody* body1, kxCollisionObject* colObj2, 
 	const kxVector3 rel_pos2 = contactPositionWorld - colObj2->getWorldTransform().getOrigin();
 
 	const kxVector3 vel1 = body1->getVelocityInLocalPoint(rel_pos1);
-	const kxVector3 vel2 = body2 ? body2->getVelocityInLocalPoint(rel_pos2) : kxVector3(kxScalar(0), kxScalar(0), kxScalar(0));
+	const kxVector3 vel2 =
+		body2 ? body2->getVelocityInLocalPoint(rel_pos2) : kxVector3(kxScalar(0), kxScalar(0), kxScalar(0));
 	const kxScalar rel_vel = normal.dot(vel1 - vel2);
 
 	// Restitution scaled by the approach speed, as the contact callback expects.

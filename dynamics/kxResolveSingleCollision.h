@@ -15,7 +15,7 @@ class kxVector3;
 struct kxContactSolverInfo;
 
 kxScalar resolveSingleCollision(kxRigidBody* body1, kxCollisionObject* object2, const kxVector3& contactPositionWorld,
-                                const kxVector3& contactNormalOnB, const kxContactSolverInfo& solverInfo,
-                                kxScalar distance);
+								const kxVector3& contactNormalOnB, const kxContactSolverInfo& solverInfo,
+								kxScalar distance);
 
 #endif

@@ -18,8 +18,8 @@ static int uniqueId = 0;
 static const kxScalar ADDITIONAL_DAMPING_SPEED_STEP = kxScalar(0.005);
 
 kxRigidBodyConstructionInfo::kxRigidBodyConstructionInfo(kxScalar mass, kxMotionState* motionState,
-                                                         kxCollisionShape* collisionShape,
-                                                         const kxVector3& localInertia)
+														 kxCollisionShape* collisionShape,
+														 const kxVector3& localInertia)
 	: m_mass(mass),
 	  m_motionState(motionState),
 	  m_collisionShape(collisionShape),
@@ -39,13 +39,10 @@ kxRigidBodyConstructionInfo::kxRigidBodyConstructionInfo(kxScalar mass, kxMotion
 	m_startWorldTransform.setIdentity();
 }
 
-kxRigidBody::kxRigidBody(const kxRigidBodyConstructionInfo& constructionInfo)
-{
-	setupRigidBody(constructionInfo);
-}
+kxRigidBody::kxRigidBody(const kxRigidBodyConstructionInfo& constructionInfo) { setupRigidBody(constructionInfo); }
 
 kxRigidBody::kxRigidBody(kxScalar mass, kxMotionState* motionState, kxCollisionShape* collisionShape,
-                         const kxVector3& localInertia)
+						 const kxVector3& localInertia)
 {
 	kxRigidBodyConstructionInfo cinfo(mass, motionState, collisionShape, localInertia);
 	setupRigidBody(cinfo);
@@ -118,8 +115,8 @@ void kxRigidBody::setMassProps(kxScalar mass, const kxVector3& inertia)
 	m_gravity = mass * m_gravity_acceleration;
 
 	m_invInertiaLocal.setValue(inertia.x() != kxScalar(0) ? kxScalar(1) / inertia.x() : kxScalar(0),
-	                           inertia.y() != kxScalar(0) ? kxScalar(1) / inertia.y() : kxScalar(0),
-	                           inertia.z() != kxScalar(0) ? kxScalar(1) / inertia.z() : kxScalar(0));
+							   inertia.y() != kxScalar(0) ? kxScalar(1) / inertia.y() : kxScalar(0),
+							   inertia.z() != kxScalar(0) ? kxScalar(1) / inertia.z() : kxScalar(0));
 	m_invMass = m_linearFactor * m_inverseMass;
 }
 
@@ -157,7 +154,7 @@ void kxRigidBody::applyDamping(kxScalar timeStep)
 		return;
 
 	if (m_angularVelocity.length2() < m_additionalAngularDampingThresholdSqr &&
-	    m_linearVelocity.length2() < m_additionalLinearDampingThresholdSqr)
+		m_linearVelocity.length2() < m_additionalLinearDampingThresholdSqr)
 	{
 		m_angularVelocity *= m_additionalDampingFactor;
 		m_linearVelocity *= m_additionalDampingFactor;
@@ -177,7 +174,7 @@ void kxRigidBody::updateDeactivation(kxScalar timeStep)
 		return;
 
 	if (m_linearVelocity.length2() < m_linearSleepingThreshold * m_linearSleepingThreshold &&
-	    m_angularVelocity.length2() < m_angularSleepingThreshold * m_angularSleepingThreshold)
+		m_angularVelocity.length2() < m_angularSleepingThreshold * m_angularSleepingThreshold)
 	{
 		m_deactivationTime += timeStep;
 	}
@@ -215,7 +212,7 @@ void kxRigidBody::applyGravity()
 }
 
 void kxRigidBody::internalApplyImpulse(const kxVector3& linearComponent, const kxVector3& angularComponent,
-                                       kxScalar impulseMagnitude)
+									   kxScalar impulseMagnitude)
 {
 	if (m_inverseMass != kxScalar(0))
 	{
@@ -274,7 +271,7 @@ void kxRigidBody::saveKinematicState(kxScalar timeStep)
 	if (m_optionalMotionState)
 		m_optionalMotionState->getWorldTransform(m_worldTransform);
 	kxTransformUtil::calculateVelocity(m_interpolationWorldTransform, m_worldTransform, timeStep, m_linearVelocity,
-	                                   m_angularVelocity);
+									   m_angularVelocity);
 	m_interpolationLinearVelocity = m_linearVelocity;
 	m_interpolationAngularVelocity = m_angularVelocity;
 	m_interpolationWorldTransform = m_worldTransform;
@@ -327,10 +324,7 @@ bool kxRigidBody::hasConstraintRef(const kxTypedConstraint* c) const
 	return false;
 }
 
-int kxRigidBody::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxRigidBodyFloatData));
-}
+int kxRigidBody::calculateSerializeBufferSize() const { return int(sizeof(kxRigidBodyFloatData)); }
 
 const char* kxRigidBody::serialize(void* dataBuffer, kxSerializer* serializer) const
 {

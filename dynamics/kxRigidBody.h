@@ -44,13 +44,13 @@ struct kxRigidBodyConstructionInfo
 	kxScalar m_additionalAngularDampingFactor;
 
 	kxRigidBodyConstructionInfo(kxScalar mass, kxMotionState* motionState, kxCollisionShape* collisionShape,
-	                            const kxVector3& localInertia = kxVector3(kxScalar(0), kxScalar(0), kxScalar(0)));
+								const kxVector3& localInertia = kxVector3(kxScalar(0), kxScalar(0), kxScalar(0)));
 };
 
 // Bits of kxRigidBody::m_rigidbodyFlags.
 enum kxRigidBodyFlags
 {
-	DISABLE_WORLD_GRAVITY = 1 // the world's gravity is not pushed into this body
+	DISABLE_WORLD_GRAVITY = 1  // the world's gravity is not pushed into this body
 };
 
 class kxRigidBody : public kxCollisionObject
@@ -104,7 +104,7 @@ protected:
 public:
 	explicit kxRigidBody(const kxRigidBodyConstructionInfo& constructionInfo);
 	kxRigidBody(kxScalar mass, kxMotionState* motionState, kxCollisionShape* collisionShape,
-	            const kxVector3& localInertia = kxVector3(kxScalar(0), kxScalar(0), kxScalar(0)));
+				const kxVector3& localInertia = kxVector3(kxScalar(0), kxScalar(0), kxScalar(0)));
 
 	// False for another rigid body that an enabled joint in m_constraintRefs connects to this one.
 	bool checkCollideWithOverride(const kxCollisionObject* other) const override;
@@ -168,7 +168,10 @@ public:
 	const kxVector3& getTotalTorque() const { return m_totalTorque; }
 
 	void applyCentralImpulse(const kxVector3& impulse) { m_linearVelocity += impulse * m_linearFactor * m_inverseMass; }
-	void applyTorqueImpulse(const kxVector3& torque) { m_angularVelocity += (m_invInertiaTensorWorld * torque) * m_angularFactor; }
+	void applyTorqueImpulse(const kxVector3& torque)
+	{
+		m_angularVelocity += (m_invInertiaTensorWorld * torque) * m_angularFactor;
+	}
 	// Impulse at relPos (from the centre of mass, world axes); nothing for an immovable body.
 	void applyImpulse(const kxVector3& impulse, const kxVector3& relPos)
 	{
@@ -182,7 +185,7 @@ public:
 	// Solver only: linearComponent is already scaled by m_invMass and
 	// angularComponent already multiplied by the world inverse inertia.
 	void internalApplyImpulse(const kxVector3& linearComponent, const kxVector3& angularComponent,
-	                          kxScalar impulseMagnitude);
+							  kxScalar impulseMagnitude);
 	// Solver only: adds the accumulated velocity changes and moves the body by
 	// the split-impulse push and turn velocities over timeStep.
 	void internalWritebackVelocity(kxScalar timeStep);

@@ -11,15 +11,15 @@ class kxRotationalLimitMotor
 public:
 	kxScalar m_loLimit;
 	kxScalar m_hiLimit;
-	kxScalar m_targetVelocity; // rad/s
-	kxScalar m_maxMotorForce;  // bound of the motor row's impulse
+	kxScalar m_targetVelocity;  // rad/s
+	kxScalar m_maxMotorForce;   // bound of the motor row's impulse
 	kxScalar m_maxLimitForce;
 	kxScalar m_damping;
 	kxScalar m_limitSoftness;
-	kxScalar m_normalCFM; // mixing of a motor row
-	kxScalar m_stopERP;   // error reduction at a limit
-	kxScalar m_stopCFM;   // mixing at a limit
-	kxScalar m_bounce;    // restitution at a limit
+	kxScalar m_normalCFM;  // mixing of a motor row
+	kxScalar m_stopERP;    // error reduction at a limit
+	kxScalar m_stopCFM;    // mixing at a limit
+	kxScalar m_bounce;     // restitution at a limit
 	bool m_enableMotor;
 
 	// Signed violation of the limit in (-pi, pi].

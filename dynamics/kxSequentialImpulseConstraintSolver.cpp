@@ -107,7 +107,7 @@ kxVector3 rowAngularComponent(const kxRigidBody* body, const kxVector3& angularJ
 // row's angular components: m^-1 + axis . ((I^-1 (r x axis)) x r) for each
 // rigid body of the pair (an object that is not one adds nothing).
 kxScalar contactRowInverseMass(const kxSolverConstraint& row, const kxVector3& axis, const kxRigidBody* rb0,
-                               const kxRigidBody* rb1, const kxVector3& rel_pos1, const kxVector3& rel_pos2)
+							   const kxRigidBody* rb1, const kxVector3& rel_pos1, const kxVector3& rel_pos2)
 {
 	kxScalar denom0 = kxScalar(0);
 	kxScalar denom1 = kxScalar(0);
@@ -123,7 +123,7 @@ kxScalar contactRowInverseMass(const kxSolverConstraint& row, const kxVector3& a
 // angularComponent its angular one already multiplied by the inverse
 // inertia. An immovable body's zero record stays zero.
 inline void applyImpulse(kxSolverBody& body, const kxVector3& linearComponent, const kxVector3& angularComponent,
-                         kxScalar impulseMagnitude)
+						 kxScalar impulseMagnitude)
 {
 	body.m_deltaLinearVelocity += linearComponent * impulseMagnitude;
 	body.m_deltaAngularVelocity += angularComponent * (impulseMagnitude * body.m_angularFactor);
@@ -142,8 +142,8 @@ inline void applyStartingImpulse(const kxSolverConstraint& row, kxSolverBody& bo
 // velocity changes (linA, angA on A; linB, angB on B) already achieve along
 // the row, scaled by the row's effective mass.
 inline kxScalar rowImpulseChange(const kxSolverConstraint& c, kxScalar target, kxScalar accumulated,
-                                 const kxVector3& linA, const kxVector3& angA, const kxVector3& linB,
-                                 const kxVector3& angB)
+								 const kxVector3& linA, const kxVector3& angA, const kxVector3& linB,
+								 const kxVector3& angB)
 {
 	kxScalar deltaImpulse = target - accumulated * c.m_cfm;
 	const kxScalar deltaVel1Dotn = c.m_contactNormal.dot(linA) + c.m_relpos1CrossNormal.dot(angA);
@@ -170,12 +170,12 @@ inline kxScalar accumulateClamped(kxScalar& accumulated, kxScalar deltaImpulse, 
 }
 
 // One velocity update of a row with the given bounds on its impulse.
-inline void resolveVelocityRow(kxSolverBody& bodyA, kxSolverBody& bodyB, kxSolverConstraint& c,
-                               kxScalar lowerLimit, kxScalar upperLimit)
+inline void resolveVelocityRow(kxSolverBody& bodyA, kxSolverBody& bodyB, kxSolverConstraint& c, kxScalar lowerLimit,
+							   kxScalar upperLimit)
 {
 	const kxScalar change =
 		rowImpulseChange(c, c.m_rhs, c.m_appliedImpulse, bodyA.m_deltaLinearVelocity, bodyA.m_deltaAngularVelocity,
-		                 bodyB.m_deltaLinearVelocity, bodyB.m_deltaAngularVelocity);
+						 bodyB.m_deltaLinearVelocity, bodyB.m_deltaAngularVelocity);
 	const kxScalar deltaImpulse = accumulateClamped(c.m_appliedImpulse, change, lowerLimit, upperLimit);
 	applyImpulse(bodyA, c.m_contactNormal * bodyA.m_invMass, c.m_angularComponentA, deltaImpulse);
 	applyImpulse(bodyB, -c.m_contactNormal * bodyB.m_invMass, c.m_angularComponentB, deltaImpulse);
@@ -184,8 +184,8 @@ inline void resolveVelocityRow(kxSolverBody& bodyA, kxSolverBody& bodyB, kxSolve
 // Position-correction counterpart of applyImpulse: the change goes into the
 // push and turn velocities.
 inline void applyPushImpulse(const kxSolverBody& body, kxSolverBodySplitVelocity& split,
-                             const kxVector3& linearComponent, const kxVector3& angularComponent,
-                             kxScalar impulseMagnitude)
+							 const kxVector3& linearComponent, const kxVector3& angularComponent,
+							 kxScalar impulseMagnitude)
 {
 	split.m_pushVelocity += linearComponent * impulseMagnitude;
 	split.m_turnVelocity += angularComponent * (impulseMagnitude * body.m_angularFactor);
@@ -196,11 +196,11 @@ kxScalar rowVelocity(const kxSolverConstraint& row, const kxRigidBody* rbA, cons
 {
 	kxScalar vrel = kxScalar(0);
 	if (rbA)
-		vrel += row.m_contactNormal.dot(rbA->getLinearVelocity()) +
-		        row.m_relpos1CrossNormal.dot(rbA->getAngularVelocity());
+		vrel +=
+			row.m_contactNormal.dot(rbA->getLinearVelocity()) + row.m_relpos1CrossNormal.dot(rbA->getAngularVelocity());
 	if (rbB)
 		vrel += -row.m_contactNormal.dot(rbB->getLinearVelocity()) +
-		        row.m_relpos2CrossNormal.dot(rbB->getAngularVelocity());
+				row.m_relpos2CrossNormal.dot(rbB->getAngularVelocity());
 	return vrel;
 }
 
@@ -231,10 +231,7 @@ void shuffleOrder(kxAlignedObjectArray<int>& order, kxSequentialImpulseConstrain
 // otherwise there is only the first direction's row. Returns the offset of
 // the row along the contact's friction direction 1 or 2, which is where that
 // direction's stored impulse is read from and written back to.
-int frictionRowOffset(int direction, bool twoDirections)
-{
-	return twoDirections && direction == 1 ? 1 : 0;
-}
+int frictionRowOffset(int direction, bool twoDirections) { return twoDirections && direction == 1 ? 1 : 0; }
 
 // Makes room for count elements, at least doubling the capacity when it must
 // grow (reserve and resize allocate exactly what they are asked for, which
@@ -268,10 +265,7 @@ void refill(kxAlignedObjectArray<T>& array, int count, const T& value)
 // Work shared out among workers goes in stretches: worker w of n takes the
 // items from stretchBegin(count, w, n) to stretchBegin(count, w + 1, n), so
 // that it keeps to neighbouring rows and bodies.
-inline int stretchBegin(int count, int worker, int numWorkers)
-{
-	return int((long long)count * worker / numWorkers);
-}
+inline int stretchBegin(int count, int worker, int numWorkers) { return int((long long)count * worker / numWorkers); }
 
 void identityOrder(kxAlignedObjectArray<int>& order, int count)
 {
@@ -282,10 +276,7 @@ void identityOrder(kxAlignedObjectArray<int>& order, int count)
 }
 
 // The row visited at step j of a sweep: in order or in the shuffled order.
-inline int sweepRow(int j, const kxAlignedObjectArray<int>& order, bool shuffled)
-{
-	return shuffled ? order[j] : j;
-}
+inline int sweepRow(int j, const kxAlignedObjectArray<int>& order, bool shuffled) { return shuffled ? order[j] : j; }
 }  // namespace
 
 kxSequentialImpulseConstraintSolver::kxSequentialImpulseConstraintSolver()
@@ -295,20 +286,11 @@ kxSequentialImpulseConstraintSolver::kxSequentialImpulseConstraintSolver()
 
 kxSequentialImpulseConstraintSolver::~kxSequentialImpulseConstraintSolver() {}
 
-kxRigidBody& kxSequentialImpulseConstraintSolver::getFixedBody()
-{
-	return kxTypedConstraint::getFixedBody();
-}
+kxRigidBody& kxSequentialImpulseConstraintSolver::getFixedBody() { return kxTypedConstraint::getFixedBody(); }
 
-unsigned int kxSequentialImpulseConstraintSolver::kxRand2()
-{
-	return nextRandom(m_randomState);
-}
+unsigned int kxSequentialImpulseConstraintSolver::kxRand2() { return nextRandom(m_randomState); }
 
-int kxSequentialImpulseConstraintSolver::kxRandInt2(int n)
-{
-	return randomIndex(m_randomState, n);
-}
+int kxSequentialImpulseConstraintSolver::kxRandInt2(int n) { return randomIndex(m_randomState, n); }
 
 kxScalar kxSequentialImpulseConstraintSolver::restitutionCurve(kxScalar rel_vel, kxScalar restitution)
 {
@@ -316,14 +298,13 @@ kxScalar kxSequentialImpulseConstraintSolver::restitutionCurve(kxScalar rel_vel,
 }
 
 void kxSequentialImpulseConstraintSolver::resolveSingleConstraintRowGeneric(kxSolverBody& bodyA, kxSolverBody& bodyB,
-                                                                            kxSolverConstraint& c)
+																			kxSolverConstraint& c)
 {
 	resolveVelocityRow(bodyA, bodyB, c, c.m_lowerLimit, c.m_upperLimit);
 }
 
-void kxSequentialImpulseConstraintSolver::resolveSingleConstraintRowLowerLimit(kxSolverBody& bodyA,
-                                                                               kxSolverBody& bodyB,
-                                                                               kxSolverConstraint& c)
+void kxSequentialImpulseConstraintSolver::resolveSingleConstraintRowLowerLimit(kxSolverBody& bodyA, kxSolverBody& bodyB,
+																			   kxSolverConstraint& c)
 {
 	resolveVelocityRow(bodyA, bodyB, c, c.m_lowerLimit, kNoUpperLimit);
 }
@@ -334,11 +315,10 @@ int kxSequentialImpulseConstraintSolver::resolveSplitPenetrationImpulseCacheFrie
 {
 	if (split.m_rhsPenetration == kxScalar(0))
 		return 0;
-	const kxScalar change = rowImpulseChange(c, split.m_rhsPenetration, split.m_appliedPushImpulse,
-	                                         splitA.m_pushVelocity, splitA.m_turnVelocity, splitB.m_pushVelocity,
-	                                         splitB.m_turnVelocity);
-	const kxScalar deltaImpulse =
-		accumulateClamped(split.m_appliedPushImpulse, change, c.m_lowerLimit, kNoUpperLimit);
+	const kxScalar change =
+		rowImpulseChange(c, split.m_rhsPenetration, split.m_appliedPushImpulse, splitA.m_pushVelocity,
+						 splitA.m_turnVelocity, splitB.m_pushVelocity, splitB.m_turnVelocity);
+	const kxScalar deltaImpulse = accumulateClamped(split.m_appliedPushImpulse, change, c.m_lowerLimit, kNoUpperLimit);
 	applyPushImpulse(bodyA, splitA, c.m_contactNormal * bodyA.m_invMass, c.m_angularComponentA, deltaImpulse);
 	applyPushImpulse(bodyB, splitB, -c.m_contactNormal * bodyB.m_invMass, c.m_angularComponentB, deltaImpulse);
 	return 1;
@@ -366,7 +346,7 @@ int kxSequentialImpulseConstraintSolver::getOrInitSolverBody(kxCollisionObject* 
 }
 
 void kxSequentialImpulseConstraintSolver::setupSolverBodies(kxCollisionObject** bodies, int numBodies,
-                                                            const kxContactSolverInfo& infoGlobal)
+															const kxContactSolverInfo& infoGlobal)
 {
 	m_solverBodies.resize(0);
 	m_solverBodyOwners.resize(0);
@@ -416,7 +396,7 @@ int kxSequentialImpulseConstraintSolver::countJointRows(kxTypedConstraint** cons
 }
 
 void kxSequentialImpulseConstraintSolver::setupJointRows(kxTypedConstraint* constraint, int firstRow, int numRows,
-                                                         const kxContactSolverInfo& infoGlobal)
+														 const kxContactSolverInfo& infoGlobal)
 {
 	kxRigidBody& rbA = constraint->getRigidBodyA();
 	kxRigidBody& rbB = constraint->getRigidBodyB();
@@ -425,8 +405,8 @@ void kxSequentialImpulseConstraintSolver::setupJointRows(kxTypedConstraint* cons
 	kxSolverConstraint* rows = &m_tmpSolverNonContactConstraintPool[firstRow];
 
 	const int overrideNumSolverIterations = constraint->getOverrideNumSolverIterations() > 0
-	                                            ? constraint->getOverrideNumSolverIterations()
-	                                            : infoGlobal.m_numIterations;
+												? constraint->getOverrideNumSolverIterations()
+												: infoGlobal.m_numIterations;
 	if (overrideNumSolverIterations > m_maxOverrideNumSolverIterations)
 		m_maxOverrideNumSolverIterations = overrideNumSolverIterations;
 
@@ -474,7 +454,7 @@ void kxSequentialImpulseConstraintSolver::setupJointRows(kxTypedConstraint* cons
 
 		const kxScalar nn = row.m_contactNormal.dot(row.m_contactNormal);
 		const kxScalar sum = rbA.getInvMass() * nn + rbA.computeAngularImpulseDenominator(row.m_relpos1CrossNormal) +
-		                     rbB.getInvMass() * nn + rbB.computeAngularImpulseDenominator(row.m_relpos2CrossNormal);
+							 rbB.getInvMass() * nn + rbB.computeAngularImpulseDenominator(row.m_relpos2CrossNormal);
 		row.m_jacDiagABInv = kxScalar(1) / sum;
 
 		// The joint left its position error in m_rhs; the row removes a
@@ -488,7 +468,7 @@ void kxSequentialImpulseConstraintSolver::setupJointRows(kxTypedConstraint* cons
 }
 
 void kxSequentialImpulseConstraintSolver::setupAllJointRows(kxTypedConstraint** constraints, int numConstraints,
-                                                            const kxContactSolverInfo& infoGlobal)
+															const kxContactSolverInfo& infoGlobal)
 {
 	for (int j = 0; j < numConstraints; j++)
 	{
@@ -540,13 +520,10 @@ void kxSequentialImpulseConstraintSolver::setupFrictionConstraint(
 	solverConstraint.m_upperLimit = kUnboundedImpulse;
 }
 
-void kxSequentialImpulseConstraintSolver::setupContactConstraint(kxSolverConstraint& solverConstraint,
-                                                                 kxCollisionObject* colObj0,
-                                                                 kxCollisionObject* colObj1, kxManifoldPoint& cp,
-                                                                 const kxContactSolverInfo& infoGlobal,
-                                                                 kxVector3& vel, kxScalar& rel_vel,
-                                                                 kxScalar& relaxation, kxVector3& rel_pos1,
-                                                                 kxVector3& rel_pos2, kxScalar& rhsPenetration)
+void kxSequentialImpulseConstraintSolver::setupContactConstraint(
+	kxSolverConstraint& solverConstraint, kxCollisionObject* colObj0, kxCollisionObject* colObj1, kxManifoldPoint& cp,
+	const kxContactSolverInfo& infoGlobal, kxVector3& vel, kxScalar& rel_vel, kxScalar& relaxation, kxVector3& rel_pos1,
+	kxVector3& rel_pos2, kxScalar& rhsPenetration)
 {
 	const kxRigidBody* rb0 = kxRigidBody::upcast(colObj0);
 	const kxRigidBody* rb1 = kxRigidBody::upcast(colObj1);
@@ -622,8 +599,8 @@ void kxSequentialImpulseConstraintSolver::setupContactConstraint(kxSolverConstra
 }
 
 void kxSequentialImpulseConstraintSolver::warmStartContact(kxSolverConstraint& contactRow, const kxManifoldPoint& cp,
-                                                           const kxContactSolverInfo& infoGlobal,
-                                                           kxSolverBody& immovable)
+														   const kxContactSolverInfo& infoGlobal,
+														   kxSolverBody& immovable)
 {
 	const int mode = infoGlobal.m_solverMode;
 	if (!(mode & USE_WARMSTARTING))
@@ -640,7 +617,7 @@ void kxSequentialImpulseConstraintSolver::warmStartContact(kxSolverConstraint& c
 	{
 		kxSolverConstraint& frictionRow =
 			m_tmpSolverContactFrictionConstraintPool[contactRow.m_frictionIndex +
-			                                         frictionRowOffset(direction, twoDirections)];
+													 frictionRowOffset(direction, twoDirections)];
 		const kxScalar stored = direction == 1 ? cp.m_appliedImpulseLateral1 : cp.m_appliedImpulseLateral2;
 		frictionRow.m_appliedImpulse = stored * infoGlobal.m_warmstartingFactor;
 		applyStartingImpulse(frictionRow, bodyA, bodyB);
@@ -648,10 +625,9 @@ void kxSequentialImpulseConstraintSolver::warmStartContact(kxSolverConstraint& c
 }
 
 void kxSequentialImpulseConstraintSolver::setupContactPointRows(kxManifoldPoint& cp, kxCollisionObject* colObj0,
-                                                                kxCollisionObject* colObj1, int solverBodyIdA,
-                                                                int solverBodyIdB, int contactIndex,
-                                                                int frictionIndex,
-                                                                const kxContactSolverInfo& infoGlobal)
+																kxCollisionObject* colObj1, int solverBodyIdA,
+																int solverBodyIdB, int contactIndex, int frictionIndex,
+																const kxContactSolverInfo& infoGlobal)
 {
 	const int mode = infoGlobal.m_solverMode;
 	const bool twoDirections = (mode & USE_2_FRICTION_DIRECTIONS) != 0;
@@ -663,7 +639,7 @@ void kxSequentialImpulseConstraintSolver::setupContactPointRows(kxManifoldPoint&
 	kxVector3 vel, rel_pos1, rel_pos2;
 	kxScalar rel_vel, relaxation, rhsPenetration;
 	setupContactConstraint(solverConstraint, colObj0, colObj1, cp, infoGlobal, vel, rel_vel, relaxation, rel_pos1,
-	                       rel_pos2, rhsPenetration);
+						   rel_pos2, rhsPenetration);
 	if (infoGlobal.m_splitImpulse)
 		m_contactRowSplit[contactIndex] = SplitImpulseRow{rhsPenetration, kxScalar(0)};
 	solverConstraint.m_frictionIndex = frictionIndex;
@@ -699,23 +675,22 @@ void kxSequentialImpulseConstraintSolver::setupContactPointRows(kxManifoldPoint&
 			applyAnisotropicFriction(colObj0, cp.m_lateralFrictionDir2);
 			applyAnisotropicFriction(colObj1, cp.m_lateralFrictionDir2);
 			setupFrictionConstraint(secondDirectionRow, cp.m_lateralFrictionDir2, solverBodyIdA, solverBodyIdB, cp,
-			                        rel_pos1, rel_pos2, colObj0, colObj1, relaxation, kxScalar(0), kxScalar(0));
+									rel_pos1, rel_pos2, colObj0, colObj1, relaxation, kxScalar(0), kxScalar(0));
 		}
 		applyAnisotropicFriction(colObj0, cp.m_lateralFrictionDir1);
 		applyAnisotropicFriction(colObj1, cp.m_lateralFrictionDir1);
-		setupFrictionConstraint(firstDirectionRow, cp.m_lateralFrictionDir1, solverBodyIdA, solverBodyIdB, cp,
-		                        rel_pos1, rel_pos2, colObj0, colObj1, relaxation, kxScalar(0), kxScalar(0));
+		setupFrictionConstraint(firstDirectionRow, cp.m_lateralFrictionDir1, solverBodyIdA, solverBodyIdB, cp, rel_pos1,
+								rel_pos2, colObj0, colObj1, relaxation, kxScalar(0), kxScalar(0));
 		cp.m_lateralFrictionInitialized = true;
 	}
 	else
 	{
 		if (twoDirections)
 			setupFrictionConstraint(secondDirectionRow, cp.m_lateralFrictionDir2, solverBodyIdA, solverBodyIdB, cp,
-			                        rel_pos1, rel_pos2, colObj0, colObj1, relaxation, cp.m_contactMotion2,
-			                        cp.m_contactCFM2);
-		setupFrictionConstraint(firstDirectionRow, cp.m_lateralFrictionDir1, solverBodyIdA, solverBodyIdB, cp,
-		                        rel_pos1, rel_pos2, colObj0, colObj1, relaxation, cp.m_contactMotion1,
-		                        cp.m_contactCFM1);
+									rel_pos1, rel_pos2, colObj0, colObj1, relaxation, cp.m_contactMotion2,
+									cp.m_contactCFM2);
+		setupFrictionConstraint(firstDirectionRow, cp.m_lateralFrictionDir1, solverBodyIdA, solverBodyIdB, cp, rel_pos1,
+								rel_pos2, colObj0, colObj1, relaxation, cp.m_contactMotion1, cp.m_contactCFM1);
 	}
 }
 
@@ -727,7 +702,7 @@ bool kxSequentialImpulseConstraintSolver::hasMovableBody(const kxPersistentManif
 }
 
 void kxSequentialImpulseConstraintSolver::convertContact(kxPersistentManifold* manifold,
-                                                         const kxContactSolverInfo& infoGlobal)
+														 const kxContactSolverInfo& infoGlobal)
 {
 	const int numContacts = manifold->getNumContacts();
 	// Nothing in an empty pair, nor in one that cannot move.
@@ -755,16 +730,16 @@ void kxSequentialImpulseConstraintSolver::convertContact(kxPersistentManifold* m
 		for (int f = 0; f < frictionRowsPerContact; f++)
 			m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
 		setupContactPointRows(cp, colObj0, colObj1, solverBodyIdA, solverBodyIdB, contactIndex, frictionIndex,
-		                      infoGlobal);
+							  infoGlobal);
 		warmStartContact(m_tmpSolverContactConstraintPool[contactIndex], cp, infoGlobal, m_solverBodies[0]);
 	}
 }
 
 void kxSequentialImpulseConstraintSolver::permuteContactRows(int first, int end, int frictionRowsPerContact,
-                                                             bool splitImpulse, unsigned int& randomState)
+															 bool splitImpulse, unsigned int& randomState)
 {
 	KX_ASSERT(m_tmpSolverContactFrictionConstraintPool.size() ==
-	          m_tmpSolverContactConstraintPool.size() * frictionRowsPerContact);
+			  m_tmpSolverContactConstraintPool.size() * frictionRowsPerContact);
 	for (int k = first + 1; k < end; k++)
 	{
 		const int j = first + randomIndex(randomState, k - first + 1);
@@ -778,7 +753,7 @@ void kxSequentialImpulseConstraintSolver::permuteContactRows(int first, int end,
 			m_contactRowSplit.swap(k, j);
 		for (int f = 0; f < frictionRowsPerContact; f++)
 			m_tmpSolverContactFrictionConstraintPool.swap(k * frictionRowsPerContact + f,
-			                                              j * frictionRowsPerContact + f);
+														  j * frictionRowsPerContact + f);
 	}
 	// Every contact and its friction rows moved together: relink them.
 	for (int k = first; k < end; k++)
@@ -790,7 +765,7 @@ void kxSequentialImpulseConstraintSolver::permuteContactRows(int first, int end,
 }
 
 void kxSequentialImpulseConstraintSolver::setupColouredGroups(kxPersistentManifold** manifolds, int numManifolds,
-                                                              const kxContactSolverInfo& /*infoGlobal*/)
+															  const kxContactSolverInfo& /*infoGlobal*/)
 {
 	m_groups.resize(0);
 	const int numJointRows = m_tmpSolverNonContactConstraintPool.size();
@@ -931,8 +906,8 @@ void kxSequentialImpulseConstraintSolver::layOutColouredRows(const kxContactSolv
 }
 
 void kxSequentialImpulseConstraintSolver::fillColouredGroup(const ConstraintGroup& group,
-                                                            kxPersistentManifold** manifolds,
-                                                            const kxContactSolverInfo& infoGlobal)
+															kxPersistentManifold** manifolds,
+															const kxContactSolverInfo& infoGlobal)
 {
 	if (group.m_manifold < 0)
 		return;
@@ -948,7 +923,7 @@ void kxSequentialImpulseConstraintSolver::fillColouredGroup(const ConstraintGrou
 			continue;
 		const int row = group.m_contactRows[k++];
 		setupContactPointRows(cp, colObj0, colObj1, group.m_solverBodyIdA, group.m_solverBodyIdB, row,
-		                      row * frictionRowsPerContact, infoGlobal);
+							  row * frictionRowsPerContact, infoGlobal);
 	}
 	KX_ASSERT(k == group.m_numRows);
 }
@@ -960,14 +935,14 @@ void kxSequentialImpulseConstraintSolver::permuteColourOrder()
 }
 
 void kxSequentialImpulseConstraintSolver::warmStartSlice(const Slice& slice, kxSolverBody& immovable,
-                                                         const kxContactSolverInfo& infoGlobal)
+														 const kxContactSolverInfo& infoGlobal)
 {
 	for (int r = slice.m_firstContactRow; r < slice.m_endContactRow; r++)
 		warmStartContact(m_tmpSolverContactConstraintPool[r], *m_contactRowPoints[r], infoGlobal, immovable);
 }
 
 int kxSequentialImpulseConstraintSolver::splitImpulseSlice(const Slice& slice, kxSolverBody& immovable,
-                                                           kxSolverBodySplitVelocity& immovableSplit)
+														   kxSolverBodySplitVelocity& immovableSplit)
 {
 	int recoveries = 0;
 	for (int r = slice.m_firstContactRow; r < slice.m_endContactRow; r++)
@@ -975,23 +950,21 @@ int kxSequentialImpulseConstraintSolver::splitImpulseSlice(const Slice& slice, k
 		const kxSolverConstraint& row = m_tmpSolverContactConstraintPool[r];
 		const int a = row.m_solverBodyIdA;
 		const int b = row.m_solverBodyIdB;
-		recoveries += resolveSplitPenetrationImpulseCacheFriendly(solverBodyOf(a, immovable), solverBodyOf(b, immovable),
-		                                            a ? m_splitVelocities[a] : immovableSplit,
-		                                            b ? m_splitVelocities[b] : immovableSplit, row,
-		                                            m_contactRowSplit[r]);
+		recoveries += resolveSplitPenetrationImpulseCacheFriendly(
+			solverBodyOf(a, immovable), solverBodyOf(b, immovable), a ? m_splitVelocities[a] : immovableSplit,
+			b ? m_splitVelocities[b] : immovableSplit, row, m_contactRowSplit[r]);
 	}
 	return recoveries;
 }
 
-void kxSequentialImpulseConstraintSolver::solveSliceFriction(const Slice& slice, int iteration,
-                                                             kxSolverBody& immovable,
-                                                             const kxContactSolverInfo& infoGlobal)
+void kxSequentialImpulseConstraintSolver::solveSliceFriction(const Slice& slice, int iteration, kxSolverBody& immovable,
+															 const kxContactSolverInfo& infoGlobal)
 {
 	if (iteration >= infoGlobal.m_numIterations)
 		return;
 	const int frictionRowsPerContact = (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) ? 2 : 1;
 	for (int r = slice.m_firstContactRow * frictionRowsPerContact; r < slice.m_endContactRow * frictionRowsPerContact;
-	     r++)
+		 r++)
 	{
 		kxSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[r];
 		const kxScalar totalImpulse = m_tmpSolverContactConstraintPool[row.m_frictionIndex].m_appliedImpulse;
@@ -1000,14 +973,13 @@ void kxSequentialImpulseConstraintSolver::solveSliceFriction(const Slice& slice,
 			row.m_lowerLimit = -(row.m_friction * totalImpulse);
 			row.m_upperLimit = row.m_friction * totalImpulse;
 			resolveVelocityRow(solverBodyOf(row.m_solverBodyIdA, immovable),
-			                   solverBodyOf(row.m_solverBodyIdB, immovable), row, row.m_lowerLimit,
-			                   row.m_upperLimit);
+							   solverBodyOf(row.m_solverBodyIdB, immovable), row, row.m_lowerLimit, row.m_upperLimit);
 		}
 	}
 }
 
 void kxSequentialImpulseConstraintSolver::solveSlice(const Slice& slice, int iteration, kxSolverBody& immovable,
-                                                     const kxContactSolverInfo& infoGlobal)
+													 const kxContactSolverInfo& infoGlobal)
 {
 	const bool contactsTakePart = iteration < infoGlobal.m_numIterations;
 	for (int gi = slice.m_firstGroup; gi < slice.m_endGroup; gi++)
@@ -1020,8 +992,8 @@ void kxSequentialImpulseConstraintSolver::solveSlice(const Slice& slice, int ite
 			kxSolverConstraint& row = m_tmpSolverNonContactConstraintPool[r];
 			if (iteration < m_jointRowIterations[r])
 				resolveVelocityRow(solverBodyOf(row.m_solverBodyIdA, immovable),
-				                   solverBodyOf(row.m_solverBodyIdB, immovable), row, row.m_lowerLimit,
-				                   row.m_upperLimit);
+								   solverBodyOf(row.m_solverBodyIdB, immovable), row, row.m_lowerLimit,
+								   row.m_upperLimit);
 		}
 		if (contactsTakePart)
 		{
@@ -1036,15 +1008,14 @@ void kxSequentialImpulseConstraintSolver::solveSlice(const Slice& slice, int ite
 	{
 		kxSolverConstraint& row = m_tmpSolverContactConstraintPool[r];
 		resolveVelocityRow(solverBodyOf(row.m_solverBodyIdA, immovable), solverBodyOf(row.m_solverBodyIdB, immovable),
-		                   row, row.m_lowerLimit, kNoUpperLimit);
+						   row, row.m_lowerLimit, kNoUpperLimit);
 	}
 }
 
 void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject** bodies, int numBodies,
-                                                             kxPersistentManifold** manifolds, int numManifolds,
-                                                             kxTypedConstraint** constraints, int numConstraints,
-                                                             const kxContactSolverInfo& infoGlobal,
-                                                             kxWorkerPool& pool)
+															 kxPersistentManifold** manifolds, int numManifolds,
+															 kxTypedConstraint** constraints, int numConstraints,
+															 const kxContactSolverInfo& infoGlobal, kxWorkerPool& pool)
 {
 	m_maxOverrideNumSolverIterations = 0;
 	if (numManifolds + numConstraints == 0)
@@ -1073,24 +1044,26 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 	const int numWorkers = pool.getNumWorkers();
 	refill(m_workerSplitRecoveries, numWorkers, 0);
 
-	auto task = [&](int worker) {
+	auto task = [&](int worker)
+	{
 		// Each worker's own stand-in for the immovable body, so that no two
 		// workers ever write to one record.
 		kxSolverBody immovable;
 		kxSolverBodySplitVelocity immovableSplit;
 		// In layout order, so that each worker writes rows of its own.
 		for (int i = stretchBegin(m_colouredGroups.size(), worker, numWorkers);
-		     i < stretchBegin(m_colouredGroups.size(), worker + 1, numWorkers); i++)
+			 i < stretchBegin(m_colouredGroups.size(), worker + 1, numWorkers); i++)
 			fillColouredGroup(m_groups[m_colouredGroups[i]], manifolds, infoGlobal);
 		pool.barrier();
 		// The stable order permutes each slice's rows (and the colours) at
 		// the start and every few iterations.
-		auto permuteSlices = [&](int round) {
+		auto permuteSlices = [&](int round)
+		{
 			for (int s = worker; s < m_slices.size(); s += numWorkers)
 			{
 				unsigned int state = sliceSeed(solveState, s, round);
-				permuteContactRows(m_slices[s].m_firstContactRow, m_slices[s].m_endContactRow,
-				                   frictionRowsPerContact, infoGlobal.m_splitImpulse != 0, state);
+				permuteContactRows(m_slices[s].m_firstContactRow, m_slices[s].m_endContactRow, frictionRowsPerContact,
+								   infoGlobal.m_splitImpulse != 0, state);
 			}
 			pool.barrier();
 		};
@@ -1098,14 +1071,15 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 			permuteSlices(0);
 		// Every stage sweeps the colours in the current order, each colour's
 		// slices shared out among the workers.
-		auto sweep = [&](auto&& sliceWork) {
+		auto sweep = [&](auto&& sliceWork)
+		{
 			for (int k = 0; k < numColours; k++)
 			{
 				const int c = m_colourOrder[k];
 				const int first = m_colourFirstSlice[c];
 				const int numColourSlices = m_colourFirstSlice[c + 1] - first;
 				for (int s = first + stretchBegin(numColourSlices, worker, numWorkers);
-				     s < first + stretchBegin(numColourSlices, worker + 1, numWorkers); s++)
+					 s < first + stretchBegin(numColourSlices, worker + 1, numWorkers); s++)
 					sliceWork(m_slices[s]);
 				pool.barrier();
 			}
@@ -1113,13 +1087,12 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 		sweep([&](const Slice& slice) { warmStartSlice(slice, immovable, infoGlobal); });
 		if (infoGlobal.m_splitImpulse)
 			for (int iteration = 0; iteration < infoGlobal.m_numIterations; iteration++)
-				sweep([&](const Slice& slice) {
-					m_workerSplitRecoveries[worker] += splitImpulseSlice(slice, immovable, immovableSplit);
-				});
+				sweep([&](const Slice& slice)
+					  { m_workerSplitRecoveries[worker] += splitImpulseSlice(slice, immovable, immovableSplit); });
 		for (int iteration = 0; iteration < maxIterations; iteration++)
 		{
 			if (stableOrder && iteration > 0 && iteration % kStableOrderPeriod == 0 &&
-			    iteration < infoGlobal.m_numIterations)
+				iteration < infoGlobal.m_numIterations)
 			{
 				if (worker == 0)
 					permuteColourOrder();
@@ -1133,7 +1106,7 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 		}
 		// Every contact point is written by the worker of its slice.
 		for (int s = stretchBegin(m_slices.size(), worker, numWorkers);
-		     s < stretchBegin(m_slices.size(), worker + 1, numWorkers); s++)
+			 s < stretchBegin(m_slices.size(), worker + 1, numWorkers); s++)
 			writeBackContactImpulses(m_slices[s].m_firstContactRow, m_slices[s].m_endContactRow, infoGlobal);
 	};
 	pool.run(task);
@@ -1143,7 +1116,7 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 }
 
 void kxSequentialImpulseConstraintSolver::reserveForGroup(int numBodies, int numManifolds, int numContactPoints,
-                                                          const kxContactSolverInfo& info)
+														  const kxContactSolverInfo& info)
 {
 	// Bodies handed in, plus any a manifold names that were not, plus the immovable one.
 	const int maxSolverBodies = numBodies + 2 * numManifolds + 1;
@@ -1193,8 +1166,8 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
 
 	if (infoGlobal.m_solverMode & STABLE_ROW_ORDER)
 		permuteContactRows(0, m_tmpSolverContactConstraintPool.size(),
-		                   (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) ? 2 : 1, infoGlobal.m_splitImpulse != 0,
-		                   m_randomState);
+						   (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) ? 2 : 1,
+						   infoGlobal.m_splitImpulse != 0, m_randomState);
 	if (infoGlobal.m_solverMode & RANDOMIZE_ORDER)
 	{
 		identityOrder(m_orderNonContactConstraintPool, m_tmpSolverNonContactConstraintPool.size());
@@ -1222,10 +1195,10 @@ kxScalar kxSequentialImpulseConstraintSolver::solveSingleIteration(
 	// The stable order starts each step with a fresh permutation (setup) and
 	// takes a new one every few iterations.
 	if ((infoGlobal.m_solverMode & STABLE_ROW_ORDER) && iteration > 0 && iteration % kStableOrderPeriod == 0 &&
-	    iteration < infoGlobal.m_numIterations)
+		iteration < infoGlobal.m_numIterations)
 		permuteContactRows(0, m_tmpSolverContactConstraintPool.size(),
-		                   (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) ? 2 : 1, infoGlobal.m_splitImpulse != 0,
-		                   m_randomState);
+						   (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) ? 2 : 1,
+						   infoGlobal.m_splitImpulse != 0, m_randomState);
 	kxSolverBody* solverBodies = &m_solverBodies[0];
 
 	const int numJointRows = m_tmpSolverNonContactConstraintPool.size();
@@ -1235,7 +1208,7 @@ kxScalar kxSequentialImpulseConstraintSolver::solveSingleIteration(
 		kxSolverConstraint& row = m_tmpSolverNonContactConstraintPool[r];
 		if (iteration < m_jointRowIterations[r])
 			resolveVelocityRow(solverBodies[row.m_solverBodyIdA], solverBodies[row.m_solverBodyIdB], row,
-			                   row.m_lowerLimit, row.m_upperLimit);
+							   row.m_lowerLimit, row.m_upperLimit);
 	}
 
 	if (iteration >= infoGlobal.m_numIterations)
@@ -1243,22 +1216,23 @@ kxScalar kxSequentialImpulseConstraintSolver::solveSingleIteration(
 
 	for (int j = 0; j < numConstraints; j++)
 		constraints[j]->solveConstraintObsolete(constraints[j]->getRigidBodyA(), constraints[j]->getRigidBodyB(),
-		                                        infoGlobal.m_timeStep);
+												infoGlobal.m_timeStep);
 
 	const int numContactRows = m_tmpSolverContactConstraintPool.size();
 	kxSolverConstraint* contactRows = numContactRows ? &m_tmpSolverContactConstraintPool[0] : nullptr;
 	for (int j = 0; j < numContactRows; j++)
 	{
 		kxSolverConstraint& row = contactRows[sweepRow(j, m_orderTmpConstraintPool, shuffled)];
-		resolveVelocityRow(solverBodies[row.m_solverBodyIdA], solverBodies[row.m_solverBodyIdB], row,
-		                   row.m_lowerLimit, kNoUpperLimit);
+		resolveVelocityRow(solverBodies[row.m_solverBodyIdA], solverBodies[row.m_solverBodyIdB], row, row.m_lowerLimit,
+						   kNoUpperLimit);
 	}
 
 	// Friction is bounded by the normal impulse of this iteration.
 	const int numFrictionRows = m_tmpSolverContactFrictionConstraintPool.size();
 	for (int j = 0; j < numFrictionRows; j++)
 	{
-		kxSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[sweepRow(j, m_orderFrictionConstraintPool, shuffled)];
+		kxSolverConstraint& row =
+			m_tmpSolverContactFrictionConstraintPool[sweepRow(j, m_orderFrictionConstraintPool, shuffled)];
 		KX_ASSERT(row.m_frictionIndex >= 0 && row.m_frictionIndex < numContactRows);
 		const kxScalar totalImpulse = contactRows[row.m_frictionIndex].m_appliedImpulse;
 		if (totalImpulse > kxScalar(0))
@@ -1266,7 +1240,7 @@ kxScalar kxSequentialImpulseConstraintSolver::solveSingleIteration(
 			row.m_lowerLimit = -(row.m_friction * totalImpulse);
 			row.m_upperLimit = row.m_friction * totalImpulse;
 			resolveVelocityRow(solverBodies[row.m_solverBodyIdA], solverBodies[row.m_solverBodyIdB], row,
-			                   row.m_lowerLimit, row.m_upperLimit);
+							   row.m_lowerLimit, row.m_upperLimit);
 		}
 	}
 	return kxScalar(0);
@@ -1298,18 +1272,18 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
 	kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc)
 {
 	solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifoldPtr, numManifolds, constraints,
-	                                              numConstraints, infoGlobal, debugDrawer, stackAlloc);
+												  numConstraints, infoGlobal, debugDrawer, stackAlloc);
 	const int maxIterations = m_maxOverrideNumSolverIterations > infoGlobal.m_numIterations
-	                              ? m_maxOverrideNumSolverIterations
-	                              : infoGlobal.m_numIterations;
+								  ? m_maxOverrideNumSolverIterations
+								  : infoGlobal.m_numIterations;
 	for (int iteration = 0; iteration < maxIterations; iteration++)
 		solveSingleIteration(iteration, bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints,
-		                     infoGlobal, debugDrawer, stackAlloc);
+							 infoGlobal, debugDrawer, stackAlloc);
 	return kxScalar(0);
 }
 
 void kxSequentialImpulseConstraintSolver::writeBackContactImpulses(int first, int end,
-                                                                   const kxContactSolverInfo& infoGlobal)
+																   const kxContactSolverInfo& infoGlobal)
 {
 	const bool frictionWarmstarting = (infoGlobal.m_solverMode & USE_FRICTION_WARMSTARTING) != 0;
 	const bool twoDirections = (infoGlobal.m_solverMode & USE_2_FRICTION_DIRECTIONS) != 0;
@@ -1332,7 +1306,7 @@ void kxSequentialImpulseConstraintSolver::writeBackContactImpulses(int first, in
 }
 
 void kxSequentialImpulseConstraintSolver::writeBackJointsAndBodies(kxCollisionObject** bodies, int numBodies,
-                                                                   const kxContactSolverInfo& infoGlobal)
+																   const kxContactSolverInfo& infoGlobal)
 {
 	for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); j++)
 	{
@@ -1391,19 +1365,19 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(
 }
 
 void kxSequentialImpulseConstraintSolver::solveGroupStages(kxCollisionObject** bodies, int numBodies,
-                                                           kxPersistentManifold** manifoldPtr, int numManifolds,
-                                                           kxTypedConstraint** constraints, int numConstraints,
-                                                           const kxContactSolverInfo& infoGlobal)
+														   kxPersistentManifold** manifoldPtr, int numManifolds,
+														   kxTypedConstraint** constraints, int numConstraints,
+														   const kxContactSolverInfo& infoGlobal)
 {
 	// Without rows there is nothing to solve and no velocity to write back.
 	if (numManifolds + numConstraints == 0)
 		return;
 	solveGroupCacheFriendlySetup(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
-	                             nullptr, nullptr);
+								 nullptr, nullptr);
 	solveGroupCacheFriendlyIterations(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints,
-	                                  infoGlobal, nullptr, nullptr);
-	solveGroupCacheFriendlyFinish(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints,
-	                              infoGlobal, nullptr, nullptr);
+									  infoGlobal, nullptr, nullptr);
+	solveGroupCacheFriendlyFinish(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
+								  nullptr, nullptr);
 }
 
 int kxSequentialImpulseConstraintSolver::takeSplitImpulseRecoveries()
@@ -1414,11 +1388,11 @@ int kxSequentialImpulseConstraintSolver::takeSplitImpulseRecoveries()
 }
 
 kxScalar kxSequentialImpulseConstraintSolver::solveGroup(kxCollisionObject** bodies, int numBodies,
-                                                         kxPersistentManifold** manifoldPtr, int numManifolds,
-                                                         kxTypedConstraint** constraints, int numConstraints,
-                                                         const kxContactSolverInfo& infoGlobal,
-                                                         kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc,
-                                                         kxDispatcher* /*dispatcher*/)
+														 kxPersistentManifold** manifoldPtr, int numManifolds,
+														 kxTypedConstraint** constraints, int numConstraints,
+														 const kxContactSolverInfo& infoGlobal,
+														 kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc,
+														 kxDispatcher* /*dispatcher*/)
 {
 	KX_PROFILE("solveGroup");
 	if (numManifolds + numConstraints == 0)
@@ -1426,15 +1400,15 @@ kxScalar kxSequentialImpulseConstraintSolver::solveGroup(kxCollisionObject** bod
 	{
 		KX_PROFILE("solveGroupCacheFriendlySetup");
 		solveGroupCacheFriendlySetup(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints,
-		                             infoGlobal, debugDrawer, stackAlloc);
+									 infoGlobal, debugDrawer, stackAlloc);
 	}
 	{
 		KX_PROFILE("solveGroupCacheFriendlyIterations");
 		solveGroupCacheFriendlyIterations(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints,
-		                                  infoGlobal, debugDrawer, stackAlloc);
+										  infoGlobal, debugDrawer, stackAlloc);
 	}
-	solveGroupCacheFriendlyFinish(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints,
-	                              infoGlobal, debugDrawer, stackAlloc);
+	solveGroupCacheFriendlyFinish(bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
+								  debugDrawer, stackAlloc);
 	gNumSplitImpulseRecoveries += takeSplitImpulseRecoveries();
 	return kxScalar(0);
 }

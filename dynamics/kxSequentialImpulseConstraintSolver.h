@@ -38,8 +38,8 @@ protected:
 	// What a contact row keeps beside it for split-impulse recovery.
 	struct SplitImpulseRow
 	{
-		kxScalar m_rhsPenetration;     // target split impulse
-		kxScalar m_appliedPushImpulse; // accumulated split impulse
+		kxScalar m_rhsPenetration;      // target split impulse
+		kxScalar m_appliedPushImpulse;  // accumulated split impulse
 	};
 
 	// The bodies of the current solve; entry 0 is the immovable body.
@@ -89,11 +89,11 @@ protected:
 		int m_firstJointRow;  // joint: its rows in the joint-row array
 		int m_numRows;        // contact rows of a manifold, or rows of a joint
 		int m_colour;
-		int m_contactRows[4]; // manifold: where its contact rows were placed
+		int m_contactRows[4];  // manifold: where its contact rows were placed
 	};
 	struct Slice
 	{
-		int m_firstGroup; // into m_colouredGroups
+		int m_firstGroup;  // into m_colouredGroups
 		int m_endGroup;
 		int m_firstContactRow;
 		int m_endContactRow;
@@ -123,26 +123,27 @@ protected:
 	// Asks every joint for its row count (0 when disabled); returns the total.
 	int countJointRows(kxTypedConstraint** constraints, int numConstraints);
 	// Fills the numRows consecutive rows of one joint, starting at row firstRow.
-	void setupJointRows(kxTypedConstraint* constraint, int firstRow, int numRows, const kxContactSolverInfo& infoGlobal);
+	void setupJointRows(kxTypedConstraint* constraint, int firstRow, int numRows,
+						const kxContactSolverInfo& infoGlobal);
 	void setupAllJointRows(kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& infoGlobal);
 
-	void setupFrictionConstraint(kxSolverConstraint& solverConstraint, const kxVector3& normalAxis,
-	                             int solverBodyIdA, int solverBodyIdB, kxManifoldPoint& cp, const kxVector3& rel_pos1,
-	                             const kxVector3& rel_pos2, kxCollisionObject* colObj0, kxCollisionObject* colObj1,
-	                             kxScalar relaxation, kxScalar desiredVelocity, kxScalar cfmSlip);
+	void setupFrictionConstraint(kxSolverConstraint& solverConstraint, const kxVector3& normalAxis, int solverBodyIdA,
+								 int solverBodyIdB, kxManifoldPoint& cp, const kxVector3& rel_pos1,
+								 const kxVector3& rel_pos2, kxCollisionObject* colObj0, kxCollisionObject* colObj1,
+								 kxScalar relaxation, kxScalar desiredVelocity, kxScalar cfmSlip);
 	// Fills a contact row; returns through the out-arguments the relative
 	// velocity of the two contact points (A minus B), its normal component,
 	// the relaxation, the contact positions relative to the object origins and
 	// the row's split-impulse target.
 	void setupContactConstraint(kxSolverConstraint& solverConstraint, kxCollisionObject* colObj0,
-	                            kxCollisionObject* colObj1, kxManifoldPoint& cp, const kxContactSolverInfo& infoGlobal,
-	                            kxVector3& vel, kxScalar& rel_vel, kxScalar& relaxation, kxVector3& rel_pos1,
-	                            kxVector3& rel_pos2, kxScalar& rhsPenetration);
+								kxCollisionObject* colObj1, kxManifoldPoint& cp, const kxContactSolverInfo& infoGlobal,
+								kxVector3& vel, kxScalar& rel_vel, kxScalar& relaxation, kxVector3& rel_pos1,
+								kxVector3& rel_pos2, kxScalar& rhsPenetration);
 	// Warm start of one contact: its row and (with friction warm starting)
 	// its friction rows start from the point's stored impulses scaled by the
 	// warm-starting factor, applied to the bodies at once.
 	void warmStartContact(kxSolverConstraint& contactRow, const kxManifoldPoint& cp,
-	                      const kxContactSolverInfo& infoGlobal, kxSolverBody& immovable);
+						  const kxContactSolverInfo& infoGlobal, kxSolverBody& immovable);
 	// The solver body of an index; immovable stands in for entry 0.
 	kxSolverBody& solverBodyOf(int id, kxSolverBody& immovable) { return id ? m_solverBodies[id] : immovable; }
 	// Finish steps: the contact rows first .. end - 1 write their impulses
@@ -159,7 +160,7 @@ protected:
 	static int layoutBody(const ConstraintGroup& group);
 	void layOutColouredRows(const kxContactSolverInfo& infoGlobal);
 	void fillColouredGroup(const ConstraintGroup& group, kxPersistentManifold** manifolds,
-	                       const kxContactSolverInfo& infoGlobal);
+						   const kxContactSolverInfo& infoGlobal);
 	void permuteColourOrder();
 	// One sweep of the slice's rows: split recovery, warm start or iteration.
 	void warmStartSlice(const Slice& slice, kxSolverBody& immovable, const kxContactSolverInfo& infoGlobal);
@@ -168,20 +169,20 @@ protected:
 	// Joint and contact rows of one iteration; the friction rows follow once every colour's contacts are done.
 	void solveSlice(const Slice& slice, int iteration, kxSolverBody& immovable, const kxContactSolverInfo& infoGlobal);
 	void solveSliceFriction(const Slice& slice, int iteration, kxSolverBody& immovable,
-	                        const kxContactSolverInfo& infoGlobal);
+							const kxContactSolverInfo& infoGlobal);
 
 	// Stable order: the contact rows first .. end - 1 (with their points,
 	// split parts and friction rows, which stay side by side) permuted in
 	// place with the random sequence in randomState, so that every step
 	// sweeps them in a fresh order.
 	void permuteContactRows(int first, int end, int frictionRowsPerContact, bool splitImpulse,
-	                        unsigned int& randomState);
+							unsigned int& randomState);
 	// Fills the contact row contactIndex and the friction rows from
 	// frictionIndex on (one, or two with two directions) for one point;
 	// no impulse is applied yet.
 	void setupContactPointRows(kxManifoldPoint& cp, kxCollisionObject* colObj0, kxCollisionObject* colObj1,
-	                           int solverBodyIdA, int solverBodyIdB, int contactIndex, int frictionIndex,
-	                           const kxContactSolverInfo& infoGlobal);
+							   int solverBodyIdA, int solverBodyIdB, int contactIndex, int frictionIndex,
+							   const kxContactSolverInfo& infoGlobal);
 	// Whether either body of the manifold can move (otherwise it gives no rows).
 	static bool hasMovableBody(const kxPersistentManifold* manifold);
 	// Rows for every point of the manifold within its processing threshold.
@@ -189,38 +190,39 @@ protected:
 
 	// Returns 1 when the row had a split target (a recovery to count), else 0.
 	int resolveSplitPenetrationImpulseCacheFriendly(kxSolverBody& bodyA, kxSolverBody& bodyB,
-	                                                 kxSolverBodySplitVelocity& splitA,
-	                                                 kxSolverBodySplitVelocity& splitB,
-	                                                 const kxSolverConstraint& contactConstraint,
-	                                                 SplitImpulseRow& split);
+													kxSolverBodySplitVelocity& splitA,
+													kxSolverBodySplitVelocity& splitB,
+													const kxSolverConstraint& contactConstraint,
+													SplitImpulseRow& split);
 
 	// Separation speed a contact approaching at relVel (< 0) should leave with.
 	kxScalar restitutionCurve(kxScalar rel_vel, kxScalar restitution);
 
 	kxScalar solveSingleIteration(int iteration, kxCollisionObject** bodies, int numBodies,
-	                              kxPersistentManifold** manifolds, int numManifolds, kxTypedConstraint** constraints,
-	                              int numConstraints, const kxContactSolverInfo& infoGlobal,
-	                              kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc);
+								  kxPersistentManifold** manifolds, int numManifolds, kxTypedConstraint** constraints,
+								  int numConstraints, const kxContactSolverInfo& infoGlobal, kxIDebugDraw* debugDrawer,
+								  kxStackAlloc* stackAlloc);
 
-	virtual void solveGroupCacheFriendlySplitImpulseIterations(
-		kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
-		kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& infoGlobal,
-		kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc);
+	virtual void solveGroupCacheFriendlySplitImpulseIterations(kxCollisionObject** bodies, int numBodies,
+															   kxPersistentManifold** manifolds, int numManifolds,
+															   kxTypedConstraint** constraints, int numConstraints,
+															   const kxContactSolverInfo& infoGlobal,
+															   kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc);
 	virtual kxScalar solveGroupCacheFriendlyFinish(kxCollisionObject** bodies, int numBodies,
-	                                               kxPersistentManifold** manifolds, int numManifolds,
-	                                               kxTypedConstraint** constraints, int numConstraints,
-	                                               const kxContactSolverInfo& infoGlobal, kxIDebugDraw* debugDrawer,
-	                                               kxStackAlloc* stackAlloc);
+												   kxPersistentManifold** manifolds, int numManifolds,
+												   kxTypedConstraint** constraints, int numConstraints,
+												   const kxContactSolverInfo& infoGlobal, kxIDebugDraw* debugDrawer,
+												   kxStackAlloc* stackAlloc);
 	virtual kxScalar solveGroupCacheFriendlySetup(kxCollisionObject** bodies, int numBodies,
-	                                              kxPersistentManifold** manifolds, int numManifolds,
-	                                              kxTypedConstraint** constraints, int numConstraints,
-	                                              const kxContactSolverInfo& infoGlobal, kxIDebugDraw* debugDrawer,
-	                                              kxStackAlloc* stackAlloc);
+												  kxPersistentManifold** manifolds, int numManifolds,
+												  kxTypedConstraint** constraints, int numConstraints,
+												  const kxContactSolverInfo& infoGlobal, kxIDebugDraw* debugDrawer,
+												  kxStackAlloc* stackAlloc);
 	virtual kxScalar solveGroupCacheFriendlyIterations(kxCollisionObject** bodies, int numBodies,
-	                                                   kxPersistentManifold** manifolds, int numManifolds,
-	                                                   kxTypedConstraint** constraints, int numConstraints,
-	                                                   const kxContactSolverInfo& infoGlobal,
-	                                                   kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc);
+													   kxPersistentManifold** manifolds, int numManifolds,
+													   kxTypedConstraint** constraints, int numConstraints,
+													   const kxContactSolverInfo& infoGlobal, kxIDebugDraw* debugDrawer,
+													   kxStackAlloc* stackAlloc);
 
 public:
 	kxSequentialImpulseConstraintSolver();
@@ -228,17 +230,15 @@ public:
 
 	// Setup, iterations and finish; returns 0. The stack allocator and debug
 	// drawer are not used.
-	kxScalar solveGroup(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds,
-	                    int numManifolds, kxTypedConstraint** constraints, int numConstraints,
-	                    const kxContactSolverInfo& info, kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc,
-	                    kxDispatcher* dispatcher) override;
+	kxScalar solveGroup(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
+						kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& info,
+						kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc, kxDispatcher* dispatcher) override;
 	// The same three stages without profile scopes and without touching any
 	// process-wide value, so that it may run on a worker thread (one solver
 	// per thread); the split-impulse recoveries it counts are collected by
 	// takeSplitImpulseRecoveries.
-	void solveGroupStages(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds,
-	                      int numManifolds, kxTypedConstraint** constraints, int numConstraints,
-	                      const kxContactSolverInfo& info);
+	void solveGroupStages(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
+						  kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& info);
 	int takeSplitImpulseRecoveries();
 	// The same solve spread over the pool's workers: the groups (manifolds
 	// and joints) are coloured so that no two of one colour share a movable
@@ -248,8 +248,8 @@ public:
 	// row order does not apply; the stable order permutes the colours.
 	// Every allocation happens on the calling thread.
 	void solveGroupColoured(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds,
-	                        int numManifolds, kxTypedConstraint** constraints, int numConstraints,
-	                        const kxContactSolverInfo& info, kxWorkerPool& pool);
+							int numManifolds, kxTypedConstraint** constraints, int numConstraints,
+							const kxContactSolverInfo& info, kxWorkerPool& pool);
 	// Gives every array of a solve room for a group of at most the given
 	// size, so that a solve of that size (without joints) allocates nothing.
 	void reserveForGroup(int numBodies, int numManifolds, int numContactPoints, const kxContactSolverInfo& info);
@@ -258,10 +258,10 @@ public:
 
 	// One projected Gauss-Seidel update of a row, clamped to both limits.
 	void resolveSingleConstraintRowGeneric(kxSolverBody& bodyA, kxSolverBody& bodyB,
-	                                       kxSolverConstraint& contactConstraint);
+										   kxSolverConstraint& contactConstraint);
 	// The same with only the lower limit (contact rows).
 	void resolveSingleConstraintRowLowerLimit(kxSolverBody& bodyA, kxSolverBody& bodyB,
-	                                          kxSolverConstraint& contactConstraint);
+											  kxSolverConstraint& contactConstraint);
 
 	// Linear congruential generator (32-bit wrap-around) and an integer in [0, n).
 	unsigned int kxRand2();

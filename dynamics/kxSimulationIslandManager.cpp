@@ -20,10 +20,7 @@ int getIslandId(const kxPersistentManifold* manifold)
 	return islandId >= 0 ? islandId : manifold->getBody1()->getIslandTag();
 }
 
-bool isSleeping(const kxCollisionObject* colObj)
-{
-	return !colObj || colObj->getActivationState() == ISLAND_SLEEPING;
-}
+bool isSleeping(const kxCollisionObject* colObj) { return !colObj || colObj->getActivationState() == ISLAND_SLEEPING; }
 }  // namespace
 
 kxSimulationIslandManager::kxSimulationIslandManager() : m_splitIslands(true) {}
@@ -41,8 +38,10 @@ void kxSimulationIslandManager::findUnions(kxDispatcher* dispatcher, kxCollision
 	for (int i = 0; i < numOverlappingPairs; i++)
 	{
 		const kxBroadphasePair& collisionPair = pairPtr[i];
-		const kxCollisionObject* colObj0 = static_cast<const kxCollisionObject*>(collisionPair.m_proxy0->m_clientObject);
-		const kxCollisionObject* colObj1 = static_cast<const kxCollisionObject*>(collisionPair.m_proxy1->m_clientObject);
+		const kxCollisionObject* colObj0 =
+			static_cast<const kxCollisionObject*>(collisionPair.m_proxy0->m_clientObject);
+		const kxCollisionObject* colObj1 =
+			static_cast<const kxCollisionObject*>(collisionPair.m_proxy1->m_clientObject);
 		// Overlapping boxes are enough: bodies about to touch share an island.
 		if (colObj0 && colObj0->mergesSimulationIslands() && colObj1 && colObj1->mergesSimulationIslands())
 			m_unionFind.unite(colObj0->getIslandTag(), colObj1->getIslandTag());
@@ -110,7 +109,7 @@ void kxSimulationIslandManager::buildIslands(kxDispatcher* dispatcher, kxCollisi
 	{
 		const int islandId = m_unionFind.getElement(startIslandIndex).m_id;
 		for (endIslandIndex = startIslandIndex + 1;
-		     endIslandIndex < numElem && m_unionFind.getElement(endIslandIndex).m_id == islandId; endIslandIndex++)
+			 endIslandIndex < numElem && m_unionFind.getElement(endIslandIndex).m_id == islandId; endIslandIndex++)
 		{
 		}
 
@@ -213,14 +212,14 @@ bool kxSimulationIslandManager::validate(kxDispatcher* dispatcher, const kxColli
 		if (colObj0->getIslandTag() != colObj1->getIslandTag())
 			return false;
 		if (colObj0->getActivationState() != DISABLE_SIMULATION &&
-		    colObj1->getActivationState() != DISABLE_SIMULATION && isSleeping(colObj0) != isSleeping(colObj1))
+			colObj1->getActivationState() != DISABLE_SIMULATION && isSleeping(colObj0) != isSleeping(colObj1))
 			return false;
 	}
 	return true;
 }
 
 void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher, kxCollisionWorld* colWorld,
-                                                       IslandCallback* callback)
+													   IslandCallback* callback)
 {
 	kxAlignedObjectArray<kxCollisionObject*>& objects = colWorld->getCollisionObjectArray();
 	buildIslands(dispatcher, colWorld);
@@ -229,7 +228,7 @@ void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher,
 	if (!m_splitIslands)
 	{
 		callback->processIsland(objects.size() ? &objects[0] : nullptr, objects.size(),
-		                        dispatcher->getInternalManifoldPointer(), dispatcher->getNumManifolds(), -1);
+								dispatcher->getInternalManifoldPointer(), dispatcher->getNumManifolds(), -1);
 		return;
 	}
 
@@ -237,8 +236,8 @@ void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher,
 	// order of an island's manifolds is the order of its rows in the solver,
 	// so any other sort would change the outcome. Empty manifolds take part
 	// in the sort for that reason and are dropped after it.
-	m_islandManifolds.quickSort(
-		[](const IslandManifold& lhs, const IslandManifold& rhs) { return lhs.m_islandId < rhs.m_islandId; });
+	m_islandManifolds.quickSort([](const IslandManifold& lhs, const IslandManifold& rhs)
+								{ return lhs.m_islandId < rhs.m_islandId; });
 	m_islandmanifold.resize(0);
 	m_islandmanifoldIds.resize(0);
 	for (int i = 0; i < m_islandManifolds.size(); i++)
@@ -259,7 +258,7 @@ void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher,
 		const int islandId = m_unionFind.getElement(startIslandIndex).m_id;
 		bool islandSleeping = true;
 		for (endIslandIndex = startIslandIndex;
-		     endIslandIndex < numElem && m_unionFind.getElement(endIslandIndex).m_id == islandId; endIslandIndex++)
+			 endIslandIndex < numElem && m_unionFind.getElement(endIslandIndex).m_id == islandId; endIslandIndex++)
 		{
 			kxCollisionObject* colObj = objects[m_unionFind.getElement(endIslandIndex).m_sz];
 			m_islandBodies.push_back(colObj);
@@ -286,7 +285,7 @@ void kxSimulationIslandManager::buildAndProcessIslands(kxDispatcher* dispatcher,
 
 		if (!islandSleeping)
 			callback->processIsland(&m_islandBodies[0], m_islandBodies.size(), startManifold, numIslandManifolds,
-			                        islandId);
+									islandId);
 		m_islandBodies.resize(0);
 	}
 }

@@ -51,7 +51,7 @@ public:
 	{
 		virtual ~IslandCallback() {}
 		virtual void processIsland(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds,
-		                           int numManifolds, int islandId) = 0;
+								   int numManifolds, int islandId) = 0;
 	};
 
 	kxSimulationIslandManager();

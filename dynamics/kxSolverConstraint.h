@@ -15,16 +15,16 @@
 
 struct kxSolverConstraint
 {
-	kxVector3 m_relpos1CrossNormal; // angular Jacobian on A
-	kxVector3 m_contactNormal;      // linear Jacobian on A (B uses its negation)
-	kxVector3 m_relpos2CrossNormal; // angular Jacobian on B
+	kxVector3 m_relpos1CrossNormal;  // angular Jacobian on A
+	kxVector3 m_contactNormal;       // linear Jacobian on A (B uses its negation)
+	kxVector3 m_relpos2CrossNormal;  // angular Jacobian on B
 	// World inverse inertia x angular Jacobian x angular factor, per body.
 	kxVector3 m_angularComponentA;
 	kxVector3 m_angularComponentB;
 	kxScalar m_appliedImpulse = kxScalar(0);
 	kxScalar m_friction = kxScalar(0);
-	kxScalar m_jacDiagABInv = kxScalar(0); // 1 / effective mass along the row
-	kxScalar m_rhs = kxScalar(0);          // target impulse of the velocity part
+	kxScalar m_jacDiagABInv = kxScalar(0);  // 1 / effective mass along the row
+	kxScalar m_rhs = kxScalar(0);           // target impulse of the velocity part
 	kxScalar m_cfm = kxScalar(0);
 	kxScalar m_lowerLimit = kxScalar(0);
 	kxScalar m_upperLimit = kxScalar(0);

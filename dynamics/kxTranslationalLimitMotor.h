@@ -16,11 +16,11 @@ public:
 	kxScalar m_limitSoftness;
 	kxScalar m_damping;
 	kxScalar m_restitution;
-	kxVector3 m_normalCFM; // mixing of a motor row
-	kxVector3 m_stopERP;   // error reduction at a limit
-	kxVector3 m_stopCFM;   // mixing at a limit
+	kxVector3 m_normalCFM;  // mixing of a motor row
+	kxVector3 m_stopERP;    // error reduction at a limit
+	kxVector3 m_stopCFM;    // mixing at a limit
 	bool m_enableMotor[3];
-	kxVector3 m_targetVelocity; // m/s
+	kxVector3 m_targetVelocity;  // m/s
 	kxVector3 m_maxMotorForce;
 	kxVector3 m_currentLimitError;
 	kxVector3 m_currentLinearDiff;

@@ -35,7 +35,7 @@ kxRigidBody& kxTypedConstraint::getFixedBody()
 }
 
 kxScalar kxTypedConstraint::getMotorFactor(kxScalar pos, kxScalar lowLim, kxScalar uppLim, kxScalar vel,
-                                           kxScalar timeFact) const
+										   kxScalar timeFact) const
 {
 	if (lowLim > uppLim)
 		return kxScalar(1);
@@ -58,10 +58,7 @@ kxScalar kxTypedConstraint::getMotorFactor(kxScalar pos, kxScalar lowLim, kxScal
 	return kxScalar(0);
 }
 
-int kxTypedConstraint::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxTypedConstraintData));
-}
+int kxTypedConstraint::calculateSerializeBufferSize() const { return int(sizeof(kxTypedConstraintData)); }
 
 const char* kxTypedConstraint::serialize(void* dataBuffer, kxSerializer* serializer) const
 {
@@ -80,7 +77,8 @@ const char* kxTypedConstraint::serialize(void* dataBuffer, kxSerializer* seriali
 	tcd->m_needsFeedback = m_needsFeedback ? 1 : 0;
 	tcd->m_appliedImpulse = m_appliedImpulse;
 	tcd->m_dbgDrawSize = m_dbgDrawSize;
-	tcd->m_disableCollisionsBetweenLinkedBodies = (m_rbA.hasConstraintRef(this) || m_rbB.hasConstraintRef(this)) ? 1 : 0;
+	tcd->m_disableCollisionsBetweenLinkedBodies =
+		(m_rbA.hasConstraintRef(this) || m_rbB.hasConstraintRef(this)) ? 1 : 0;
 	tcd->m_overrideNumSolverIterations = m_overrideNumSolverIterations;
 	tcd->m_breakingImpulseThreshold = m_breakingImpulseThreshold;
 	tcd->m_isEnabled = m_isEnabled ? 1 : 0;

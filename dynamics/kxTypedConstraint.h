@@ -45,18 +45,18 @@ struct kxConstraintInfo1
 // the solver from the size of its row record; joints only read it.
 struct kxConstraintInfo2
 {
-	kxScalar fps; // 1 / time step
-	kxScalar erp; // the world's error reduction
+	kxScalar fps;  // 1 / time step
+	kxScalar erp;  // the world's error reduction
 	kxScalar* m_J1linearAxis;
 	kxScalar* m_J1angularAxis;
-	kxScalar* m_J2linearAxis; // null: B's linear Jacobian is the negation of A's
+	kxScalar* m_J2linearAxis;  // null: B's linear Jacobian is the negation of A's
 	kxScalar* m_J2angularAxis;
 	int rowskip;
 	kxScalar* m_constraintError;
 	kxScalar* cfm;
 	kxScalar* m_lowerLimit;
 	kxScalar* m_upperLimit;
-	int* findex; // always null; nothing reads it
+	int* findex;  // always null; nothing reads it
 	int m_numIterations;
 	// The world's joint damping; a joint may replace it for its own rows.
 	kxScalar m_damping;
@@ -93,7 +93,7 @@ public:
 	virtual void buildJacobian() {}
 	// Not called by the row-based solver.
 	virtual void setupSolverConstraint(kxAlignedObjectArray<kxSolverConstraint>& rows, kxRigidBody& solverBodyA,
-	                                   kxRigidBody& solverBodyB, kxScalar timeStep)
+									   kxRigidBody& solverBodyB, kxScalar timeStep)
 	{
 		(void)rows;
 		(void)solverBodyA;
@@ -134,7 +134,10 @@ public:
 	kxScalar getBreakingImpulseThreshold() const { return m_breakingImpulseThreshold; }
 	void setBreakingImpulseThreshold(kxScalar threshold) { m_breakingImpulseThreshold = threshold; }
 	int getOverrideNumSolverIterations() const { return m_overrideNumSolverIterations; }
-	void setOverrideNumSolverIterations(int overrideNumIterations) { m_overrideNumSolverIterations = overrideNumIterations; }
+	void setOverrideNumSolverIterations(int overrideNumIterations)
+	{
+		m_overrideNumSolverIterations = overrideNumIterations;
+	}
 	kxScalar getAppliedImpulse() const { return m_appliedImpulse; }
 	void internalSetAppliedImpulse(kxScalar appliedImpulse) { m_appliedImpulse = appliedImpulse; }
 	kxScalar getDbgDrawSize() const { return m_dbgDrawSize; }

@@ -9,7 +9,7 @@
 
 struct kxElement
 {
-	int m_id; // parent index; a root is its own parent
+	int m_id;  // parent index; a root is its own parent
 	// Size of the set while the element is a root; after the island manager
 	// stores the islands, the index of the element's object in the world list.
 	int m_sz;

@@ -24,7 +24,7 @@ kxWorkerPool::kxWorkerPool(int numWorkers)
 	// The thread objects live in aligned blocks like every engine object.
 	for (int worker = 1; worker < m_numWorkers; worker++)
 		m_threads.push_back(new (kxAlignedAlloc(sizeof(std::thread), 16))
-		                        std::thread(&kxWorkerPool::workerLoop, this, worker));
+								std::thread(&kxWorkerPool::workerLoop, this, worker));
 }
 
 kxWorkerPool::~kxWorkerPool()

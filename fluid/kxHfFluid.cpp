@@ -297,8 +297,8 @@ KX_ROW_KERNEL int kxAdvectNearRun(const kxScalar* __restrict field, kxScalar* __
 // a grid), their four samples are loaded straight from that one place
 // instead of being chosen from the 3 x 3 cells around each.
 __attribute__((target("avx2"))) int kxAdvectNearRunAvx2(const kxScalar* field, kxScalar* out, const uint32_t* wet,
-														 int k, int i, int j, int w, int count,
-														 const kxScalar* moveX, const kxScalar* moveZ)
+														int k, int i, int j, int w, int count, const kxScalar* moveX,
+														const kxScalar* moveZ)
 {
 	const __m256 one = _mm256_set1_ps(1.0f);
 	const __m256 eight = _mm256_set1_ps(8.0f);
@@ -469,8 +469,9 @@ void kxAdvectRow(const kxScalar* field, kxScalar* out, const uint32_t* wet, int 
 // the divergence of the face velocities; the surface is ground + depth, the
 // depth taken as at least 0 on wet columns (wet[k - k0] all ones).
 KX_ROW_KERNEL void kxHeightRow(int k0, int k1, int w, kxScalar* __restrict eta, kxScalar* __restrict h,
-				 const kxScalar* __restrict u, const kxScalar* __restrict v, const kxScalar* __restrict ground,
-				 const uint32_t* __restrict wet, kxScalar dt, kxScalar cellWidthInv)
+							   const kxScalar* __restrict u, const kxScalar* __restrict v,
+							   const kxScalar* __restrict ground, const uint32_t* __restrict wet, kxScalar dt,
+							   kxScalar cellWidthInv)
 {
 	for (int k = k0; k < k1; k++)
 	{
@@ -487,8 +488,8 @@ KX_ROW_KERNEL void kxHeightRow(int k0, int k1, int w, kxScalar* __restrict eta, 
 // k0 ... k1 - 1 of a row, from the surfaces and depths of the cell and its
 // four diagonal neighbours.
 KX_ROW_KERNEL void kxFlagsRow(int k0, int k1, int w, const kxScalar* __restrict h, const kxScalar* __restrict eta,
-				uint32_t* __restrict wet, kxScalar* __restrict fill, kxScalar heightEpsilon,
-				kxScalar etaEpsilon)
+							  uint32_t* __restrict wet, kxScalar* __restrict fill, kxScalar heightEpsilon,
+							  kxScalar etaEpsilon)
 {
 	for (int k = k0; k < k1; k++)
 	{
@@ -529,7 +530,8 @@ KX_ROW_KERNEL void kxAccelerateFaces(int count, kxScalar* __restrict velocity, k
 	const kxScalar* __restrict etaHigh = cells.etaHigh;
 	const kxScalar* __restrict groundLow = cells.groundLow;
 	const kxScalar* __restrict groundHigh = cells.groundHigh;
-	auto face = [&](int n, uint32_t moves) {
+	auto face = [&](int n, uint32_t moves)
+	{
 		const kxScalar pushed = kxSelectBits(moves, velocity[n] + factor * (hHigh[n] - hLow[n]), velocity[n]);
 		const bool wall = kxFaceIsWall(etaLow[n], groundLow[n], hLow[n], etaHigh[n], groundHigh[n], hHigh[n]);
 		velocity[n] = kxSelect(wall, kxScalar(0), pushed);
@@ -566,13 +568,14 @@ KX_ROW_KERNEL void kxMaximaRun(const kxScalar* __restrict eta, const kxScalar* _
 // conservative scheme's outflow limit for cells k0 ... k1 - 1, from the
 // outward speeds (cells per step) of all four faces, walls included (that
 // only limits more).
-KX_ROW_KERNEL void kxOutflowLimitRow(int k0, int k1, int w, const kxScalar* __restrict u,
-									 const kxScalar* __restrict v, kxScalar globalU, kxScalar globalV,
-									 kxScalar cellsPerSpeed, kxScalar* __restrict limit)
+KX_ROW_KERNEL void kxOutflowLimitRow(int k0, int k1, int w, const kxScalar* __restrict u, const kxScalar* __restrict v,
+									 kxScalar globalU, kxScalar globalV, kxScalar cellsPerSpeed,
+									 kxScalar* __restrict limit)
 {
 	for (int k = k0; k < k1; k++)
 	{
-		const kxScalar outward = kxGreater(u[k + 1] + globalU, kxScalar(0)) + kxGreater(-(u[k] + globalU), kxScalar(0)) +
+		const kxScalar outward = kxGreater(u[k + 1] + globalU, kxScalar(0)) +
+								 kxGreater(-(u[k] + globalU), kxScalar(0)) +
 								 kxGreater(v[k + w] + globalV, kxScalar(0)) + kxGreater(-(v[k] + globalV), kxScalar(0));
 		limit[k - k0] = kxLesser(kxScalar(1), kOutflowCap / (cellsPerSpeed * outward));
 	}
@@ -605,10 +608,10 @@ KX_ROW_KERNEL void kxFaceFluxRow(int k0, int k1, int across, const kxScalar* __r
 // what flows in across its faces and loses what flows out (fluxX[n] and
 // fluxX[n + 1] are the x faces of cell k0 + n, fluxLow and fluxHigh its z
 // faces); the surface is ground + depth, taken as at least 0.
-KX_ROW_KERNEL void kxConservativeHeightRow(int k0, int k1, const kxScalar* __restrict eta,
-										   kxScalar* __restrict etaNext, kxScalar* __restrict h,
-										   const kxScalar* __restrict ground, const kxScalar* __restrict fluxX,
-										   const kxScalar* __restrict fluxLow, const kxScalar* __restrict fluxHigh)
+KX_ROW_KERNEL void kxConservativeHeightRow(int k0, int k1, const kxScalar* __restrict eta, kxScalar* __restrict etaNext,
+										   kxScalar* __restrict h, const kxScalar* __restrict ground,
+										   const kxScalar* __restrict fluxX, const kxScalar* __restrict fluxLow,
+										   const kxScalar* __restrict fluxHigh)
 {
 	for (int k = k0; k < k1; k++)
 	{
@@ -658,9 +661,9 @@ inline kxScalar kxMinmod(kxScalar a, kxScalar b)
 // face lies on either side along the axis: 2 along, or along where that
 // would leave the grid. If endsOfAxis, the first face of the run has none
 // below it and the last none above it (the run spans the axis).
-KX_ROW_KERNEL void kxTransportFaces(int k0, int k1, int along, int across, int twoBelow, int twoAbove,
-									bool endsOfAxis, const kxScalar* __restrict velocity,
-									const kxScalar* __restrict eta, kxFaceFluxes fluxes, kxScalar* __restrict out)
+KX_ROW_KERNEL void kxTransportFaces(int k0, int k1, int along, int across, int twoBelow, int twoAbove, bool endsOfAxis,
+									const kxScalar* __restrict velocity, const kxScalar* __restrict eta,
+									kxFaceFluxes fluxes, kxScalar* __restrict out)
 {
 	const kxScalar* __restrict low0 = fluxes.low[0];
 	const kxScalar* __restrict low1 = fluxes.low[1];
@@ -670,7 +673,8 @@ KX_ROW_KERNEL void kxTransportFaces(int k0, int k1, int along, int across, int t
 	const kxScalar* __restrict below1 = fluxes.below[1];
 	const kxScalar* __restrict above0 = fluxes.above[0];
 	const kxScalar* __restrict above1 = fluxes.above[1];
-	auto face = [&](int k, int reachBelow, int reachAbove) __attribute__((always_inline)) {
+	auto face = [&](int k, int reachBelow, int reachAbove) __attribute__((always_inline))
+	{
 		const int n = k - k0;
 		const kxScalar u = velocity[k];
 		const kxScalar uLow = velocity[k - along];
@@ -687,10 +691,10 @@ KX_ROW_KERNEL void kxTransportFaces(int k0, int k1, int along, int across, int t
 		const kxScalar highForward = u + kxScalar(0.5) * kxMinmod(u - uLow, uHigh - u);
 		const kxScalar lowBackward = u + kxScalar(0.5) * kxMinmod(u - uHigh, uLow - u);
 		const kxScalar highBackward = uHigh + kxScalar(0.5) * kxMinmod(uHigh - velocity[k + reachAbove], u - uHigh);
-		const kxScalar forward = kxGreater(fromLow, kxScalar(0)) * (lowForward - u) -
-								 kxGreater(intoHigh, kxScalar(0)) * (highForward - u);
-		const kxScalar backward = kxLesser(fromLow, kxScalar(0)) * (lowBackward - u) -
-								  kxLesser(intoHigh, kxScalar(0)) * (highBackward - u);
+		const kxScalar forward =
+			kxGreater(fromLow, kxScalar(0)) * (lowForward - u) - kxGreater(intoHigh, kxScalar(0)) * (highForward - u);
+		const kxScalar backward =
+			kxLesser(fromLow, kxScalar(0)) * (lowBackward - u) - kxLesser(intoHigh, kxScalar(0)) * (highBackward - u);
 		const kxScalar sideways = kxGreater(fromBelow, kxScalar(0)) * (velocity[k - across] - u) -
 								  kxLesser(intoAbove, kxScalar(0)) * (velocity[k + across] - u);
 		// The face's water, but at least what flows in, so that the face's new
@@ -704,8 +708,8 @@ KX_ROW_KERNEL void kxTransportFaces(int k0, int k1, int along, int across, int t
 		const kxScalar expanding = kxGreater(kxGreater(etaLow, etaHigh), inflow);
 		const kxScalar forwardDepth = kxSelect(uLow < u, expanding, depth);
 		const kxScalar backwardDepth = kxSelect(uHigh > u, expanding, depth);
-		out[k] = kxSelect(depth > kxScalar(0), u + ((forward / forwardDepth + backward / backwardDepth) + sideways / depth),
-						  u);
+		out[k] = kxSelect(depth > kxScalar(0),
+						  u + ((forward / forwardDepth + backward / backwardDepth) + sideways / depth), u);
 	};
 	if (!endsOfAxis)
 	{
@@ -831,8 +835,8 @@ void kxHfFluid::setGridDimensions(kxScalar cellWidth, int widthNodes, int length
 
 void kxHfFluid::releaseArrays()
 {
-	kxScalar** floatBuffers[] = {&m_temp,   &m_height[0], &m_height[1],    &m_ground,       &m_eta,     &m_u,
-								 &m_uSpare, &m_v,         &m_vSpare,       &m_displaced[0], &m_displaced[1], &m_fillRatio};
+	kxScalar** floatBuffers[] = {&m_temp,   &m_height[0], &m_height[1], &m_ground,       &m_eta,          &m_u,
+								 &m_uSpare, &m_v,         &m_vSpare,    &m_displaced[0], &m_displaced[1], &m_fillRatio};
 	for (kxScalar** buffer : floatBuffers)
 	{
 		kxAlignedFree(*buffer);
@@ -1149,16 +1153,19 @@ int kxHfFluid::advance(kxScalar dt, kxScalar remaining, int parts)
 		// block, stage by stage. Every row sees what it sees in one sweep.
 		uint32_t maxima[kMaxWorkers][3] = {};
 		const StepFields* fields = &f;
-		m_workerPool->run(l, [&, fields](int worker, int r0, int r1) {
-			int blockFirst[kMaxStages], blockEnd[kMaxStages];
-			for (int s = 0; s < count; s++)
-			{
-				blockFirst[s] = r0 == 0 ? 0 : r0 + stages[s].behind;
-				blockEnd[s] = r1 == l ? l : r1 - stages[s].ahead;
-			}
-			int unused = 1;
-			sweep(blockFirst, blockEnd, true, *fields, dt, scratchOf(worker), maxima[worker], remaining, parts, unused);
-		});
+		m_workerPool->run(l,
+						  [&, fields](int worker, int r0, int r1)
+						  {
+							  int blockFirst[kMaxStages], blockEnd[kMaxStages];
+							  for (int s = 0; s < count; s++)
+							  {
+								  blockFirst[s] = r0 == 0 ? 0 : r0 + stages[s].behind;
+								  blockEnd[s] = r1 == l ? l : r1 - stages[s].ahead;
+							  }
+							  int unused = 1;
+							  sweep(blockFirst, blockEnd, true, *fields, dt, scratchOf(worker), maxima[worker],
+									remaining, parts, unused);
+						  });
 		uint32_t all[3] = {0, 0, 0};
 		for (int worker = 0; worker < workers; worker++)
 			for (int n = 0; n < 3; n++)
@@ -1166,18 +1173,21 @@ int kxHfFluid::advance(kxScalar dt, kxScalar remaining, int parts)
 		const int needed = substepsFor(courantFromMaxima(remaining, all));
 		if (needed != parts)
 			return needed;
-		m_workerPool->run(l, [&, fields](int worker, int /*r0*/, int r1) {
-			if (r1 == l)
-				return;
-			int zoneFirst[kMaxStages], zoneEnd[kMaxStages];
-			for (int s = 0; s < count; s++)
-			{
-				zoneFirst[s] = r1 - stages[s].ahead;
-				zoneEnd[s] = r1 + stages[s].behind;
-			}
-			int unused = 1;
-			sweep(zoneFirst, zoneEnd, false, *fields, dt, scratchOf(worker), maxima[worker], remaining, parts, unused);
-		});
+		m_workerPool->run(l,
+						  [&, fields](int worker, int /*r0*/, int r1)
+						  {
+							  if (r1 == l)
+								  return;
+							  int zoneFirst[kMaxStages], zoneEnd[kMaxStages];
+							  for (int s = 0; s < count; s++)
+							  {
+								  zoneFirst[s] = r1 - stages[s].ahead;
+								  zoneEnd[s] = r1 + stages[s].behind;
+							  }
+							  int unused = 1;
+							  sweep(zoneFirst, zoneEnd, false, *fields, dt, scratchOf(worker), maxima[worker],
+									remaining, parts, unused);
+						  });
 	}
 	// The walls, then the results swapped in.
 	if (w >= 2)
@@ -1251,8 +1261,7 @@ void kxHfFluid::rowMaxima(int j, uint32_t maxima[3]) const
 kxScalar kxHfFluid::courantFromMaxima(kxScalar dt, const uint32_t maxima[3]) const
 {
 	const kxScalar depth = kxFromBits(maxima[0]);
-	const kxScalar factor =
-		m_scheme == Scheme::Conservative ? kConservativeWaveSpeedFactor : kAdvectiveWaveSpeedFactor;
+	const kxScalar factor = m_scheme == Scheme::Conservative ? kConservativeWaveSpeedFactor : kAdvectiveWaveSpeedFactor;
 	const kxScalar waveSpeed = kxSqrt(factor * kxFabs(m_gravity) * depth);
 	const kxScalar flowSpeed =
 		kxFromBits(maxima[1]) + kxFabs(m_globalVelocityU) + kxFromBits(maxima[2]) + kxFabs(m_globalVelocityV);
@@ -1316,8 +1325,7 @@ void kxHfFluid::transferDisplaced(kxScalar /*dt*/)
 	m_displacedIndex = previous;
 }
 
-kxScalar kxHfFluid::advect(const kxScalar* field, kxScalar x, kxScalar z, kxScalar u, kxScalar v,
-						   kxScalar dt) const
+kxScalar kxHfFluid::advect(const kxScalar* field, kxScalar x, kxScalar z, kxScalar u, kxScalar v, kxScalar dt) const
 {
 	return kxAdvectPoint(field, m_widthNodes, m_lengthNodes, x, z, u, v, m_cellWidthInv * dt);
 }
@@ -1325,27 +1333,31 @@ kxScalar kxHfFluid::advect(const kxScalar* field, kxScalar x, kxScalar z, kxScal
 void kxHfFluid::advectEtaRow(int j, const StepFields& f, kxScalar dt, const uint32_t* wet) const
 {
 	const int w = m_widthNodes;
-	kxAdvectRow(f.eta, f.etaNext, wet, w, m_lengthNodes, j, [&](int k, int count, kxScalar* mx, kxScalar* mz) {
-		kxCentredMoves(k, count, w, f.u, f.v, m_cellWidthInv * dt, m_globalVelocityU, m_globalVelocityV, mx, mz);
-	});
+	kxAdvectRow(
+		f.eta, f.etaNext, wet, w, m_lengthNodes, j,
+		[&](int k, int count, kxScalar* mx, kxScalar* mz)
+		{ kxCentredMoves(k, count, w, f.u, f.v, m_cellWidthInv * dt, m_globalVelocityU, m_globalVelocityV, mx, mz); });
 }
 
 void kxHfFluid::advectURow(int j, const StepFields& f, kxScalar dt, const uint32_t* wet) const
 {
 	const int w = m_widthNodes;
-	kxAdvectRow(f.u, f.uNext, wet, w, m_lengthNodes, j, [&](int k, int count, kxScalar* mx, kxScalar* mz) {
-		kxFaceMoves(k, count, w, true, f.u, f.v, m_cellWidthInv * dt, m_globalVelocityU, m_globalVelocityV, mx, mz);
-	});
+	kxAdvectRow(f.u, f.uNext, wet, w, m_lengthNodes, j,
+				[&](int k, int count, kxScalar* mx, kxScalar* mz) {
+					kxFaceMoves(k, count, w, true, f.u, f.v, m_cellWidthInv * dt, m_globalVelocityU, m_globalVelocityV,
+								mx, mz);
+				});
 }
 
 void kxHfFluid::advectVRow(int j, const StepFields& f, kxScalar dt, const uint32_t* wet) const
 {
 	// The x velocity is the advected one.
 	const int w = m_widthNodes;
-	kxAdvectRow(f.v, f.vNext, wet, w, m_lengthNodes, j, [&](int k, int count, kxScalar* mx, kxScalar* mz) {
-		kxFaceMoves(k, count, w, false, f.v, f.uNext, m_cellWidthInv * dt, m_globalVelocityU, m_globalVelocityV, mx,
-					mz);
-	});
+	kxAdvectRow(f.v, f.vNext, wet, w, m_lengthNodes, j,
+				[&](int k, int count, kxScalar* mx, kxScalar* mz) {
+					kxFaceMoves(k, count, w, false, f.v, f.uNext, m_cellWidthInv * dt, m_globalVelocityU,
+								m_globalVelocityV, mx, mz);
+				});
 }
 
 void kxHfFluid::advectEta(kxScalar dt)
@@ -1377,8 +1389,7 @@ void kxHfFluid::advectVelocityV(kxScalar dt)
 	std::swap(m_v, m_vSpare);
 }
 
-void kxHfFluid::heightRow(int j, kxScalar* eta, const kxScalar* u, const kxScalar* v, kxScalar dt,
-						  const uint32_t* wet)
+void kxHfFluid::heightRow(int j, kxScalar* eta, const kxScalar* u, const kxScalar* v, kxScalar dt, const uint32_t* wet)
 {
 	if (j >= 1 && j <= m_lengthNodes - 2)
 		kxHeightRow(j * m_widthNodes + 1, j * m_widthNodes + m_widthNodes - 1, m_widthNodes, eta, getHeightArray(), u,
@@ -1432,7 +1443,8 @@ void kxHfFluid::conservativeMomentumRow(int j, bool continuing, const StepFields
 	auto xFluxes = [scratch, w](int r) { return scratch + (2 + (r & 1)) * w; };
 	auto zFluxes = [scratch, w](int r) { return scratch + (4 + (r + 3) % 3) * w; };
 	auto surfaces = [scratch, w](int r) { return scratch + (7 + (r & 1)) * w; };
-	auto surfaceRow = [&](int r) {
+	auto surfaceRow = [&](int r)
+	{
 		kxScalar* h = surfaces(r);
 		for (int i = 0; i < w; i++)
 			h[i] = m_ground[r * w + i] + kxGreater(f.eta[r * w + i], kxScalar(0));
@@ -1465,18 +1477,22 @@ void kxHfFluid::conservativeMomentumRow(int j, bool continuing, const StepFields
 	{
 		// x faces 2 ... w - 2 (face i between columns i - 1 and i).
 		kxTransportFaces(row + 2, row + w - 1, 1, w, 2, 2, true, f.u, f.eta,
-						 {{x + 1, x + 2}, {x + 2, x + 3}, {zFluxes(j) + 1, zFluxes(j) + 2},
+						 {{x + 1, x + 2},
+						  {x + 2, x + 3},
+						  {zFluxes(j) + 1, zFluxes(j) + 2},
 						  {zFluxes(j + 1) + 1, zFluxes(j + 1) + 2}},
 						 f.uNext);
-		kxAccelerateFaces(w - 3, f.uNext + row + 2, {h + 1, h + 2, eta + 1, eta + 2, ground + 1, ground + 2},
-						  nullptr, factor);
+		kxAccelerateFaces(w - 3, f.uNext + row + 2, {h + 1, h + 2, eta + 1, eta + 2, ground + 1, ground + 2}, nullptr,
+						  factor);
 	}
 	if (j >= 2 && j <= l - 2)
 	{
 		// z faces of the row (between rows j - 1 and j), columns 1 ... w - 2.
 		kxTransportFaces(row + 1, row + w - 1, w, 1, j > 2 ? 2 * w : w, j < l - 2 ? 2 * w : w, false, f.v, f.eta,
-						 {{zFluxes(j - 1) + 1, zFluxes(j) + 1}, {zFluxes(j) + 1, zFluxes(j + 1) + 1},
-						  {xFluxes(j - 1) + 1, x + 1}, {xFluxes(j - 1) + 2, x + 2}},
+						 {{zFluxes(j - 1) + 1, zFluxes(j) + 1},
+						  {zFluxes(j) + 1, zFluxes(j + 1) + 1},
+						  {xFluxes(j - 1) + 1, x + 1},
+						  {xFluxes(j - 1) + 2, x + 2}},
 						 f.vNext);
 		kxAccelerateFaces(w - 2, f.vNext + row + 1,
 						  {surfaces(j - 1) + 1, h + 1, eta - w + 1, eta + 1, ground - w + 1, ground + 1}, nullptr,
@@ -1718,8 +1734,8 @@ unsigned int kxHfFluid::hashState() const
 
 bool kxHfFluid::validate() const
 {
-	const kxScalar* floatBuffers[] = {m_temp, m_height[0], m_height[1],    m_ground,       m_eta,         m_u,
-									  m_uSpare, m_v,       m_vSpare,       m_displaced[0], m_displaced[1], m_fillRatio};
+	const kxScalar* floatBuffers[] = {m_temp,   m_height[0], m_height[1], m_ground,       m_eta,          m_u,
+									  m_uSpare, m_v,         m_vSpare,    m_displaced[0], m_displaced[1], m_fillRatio};
 	const int count = int(sizeof(floatBuffers) / sizeof(floatBuffers[0]));
 	for (int a = 0; a < count; a++)
 	{
@@ -1729,7 +1745,8 @@ bool kxHfFluid::validate() const
 			if (floatBuffers[a] == floatBuffers[b])
 				return false;
 	}
-	if (!m_flags || !m_flagsSpare || m_flags == m_flagsSpare || !m_rowScratch || !m_rowVolumes || m_heightIndex != 0 || (m_displacedIndex != 0 && m_displacedIndex != 1))
+	if (!m_flags || !m_flagsSpare || m_flags == m_flagsSpare || !m_rowScratch || !m_rowVolumes || m_heightIndex != 0 ||
+		(m_displacedIndex != 0 && m_displacedIndex != 1))
 		return false;
 	const int w = m_widthNodes;
 	const int l = m_lengthNodes;

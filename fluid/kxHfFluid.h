@@ -166,16 +166,13 @@ public:
 
 	// Walks over boxes given in the local frame. Ground triangles: cells from
 	// (1, 1) up to the last column and row as far vertex, limited by the box.
-	void foreachGroundTriangle(kxTriangleCallback* callback, const kxVector3& aabbMin,
-							   const kxVector3& aabbMax) const;
+	void foreachGroundTriangle(kxTriangleCallback* callback, const kxVector3& aabbMin, const kxVector3& aabbMax) const;
 	// Surface triangles of wet cells from the box minimum to the far edges of
 	// the grid; the box maximum does not limit this walk.
-	void foreachSurfaceTriangle(kxTriangleCallback* callback, const kxVector3& aabbMin,
-								const kxVector3& aabbMax) const;
+	void foreachSurfaceTriangle(kxTriangleCallback* callback, const kxVector3& aabbMin, const kxVector3& aabbMax) const;
 	// Wet columns from (1, 1) to at most (widthNodes - 3, lengthNodes - 3),
 	// limited by the box; stops when the callback returns false.
-	void foreachFluidColumn(kxHfFluidColumnCallback* callback, const kxVector3& aabbMin,
-							const kxVector3& aabbMax);
+	void foreachFluidColumn(kxHfFluidColumnCallback* callback, const kxVector3& aabbMin, const kxVector3& aabbMax);
 
 	// One solver step of dt seconds: the volume hand-over, the stages below
 	// in order, then the volume report on standard output.
@@ -287,9 +284,9 @@ private:
 	struct WetMasks
 	{
 		static constexpr int kSlots = 3;
-		uint32_t* slots;  // kSlots rows of widthNodes masks
+		uint32_t* slots;    // kSlots rows of widthNodes masks
 		int rowIn[kSlots];  // the row each slot holds, -1 for none
-		uint32_t* fresh;  // one row
+		uint32_t* fresh;    // one row
 	};
 	// Scratch rows the masks take (after the conservative scheme's own).
 	static constexpr int kWetMaskRows = WetMasks::kSlots + 1;

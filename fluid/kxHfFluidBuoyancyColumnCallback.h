@@ -54,8 +54,8 @@ public:
 private:
 	struct Sample
 	{
-		kxVector3 m_centre;       // world
-		kxScalar m_halfHeight;    // world vertical half extent of the turned cell
+		kxVector3 m_centre;     // world
+		kxScalar m_halfHeight;  // world vertical half extent of the turned cell
 		kxScalar m_volume;
 	};
 

@@ -97,10 +97,7 @@ void kxHfFluidBuoyantConvexShape::getAabb(const kxTransform& t, kxVector3& aabbM
 	m_convexShape->getAabb(t, aabbMin, aabbMax);
 }
 
-void kxHfFluidBuoyantConvexShape::setLocalScaling(const kxVector3& scaling)
-{
-	m_convexShape->setLocalScaling(scaling);
-}
+void kxHfFluidBuoyantConvexShape::setLocalScaling(const kxVector3& scaling) { m_convexShape->setLocalScaling(scaling); }
 
 const kxVector3& kxHfFluidBuoyantConvexShape::getLocalScaling() const { return m_convexShape->getLocalScaling(); }
 
@@ -176,8 +173,7 @@ void kxHfFluidBuoyantConvexShape::computeVoxelCells(const kxVector3& aabbMin, co
 	// Coarse cells are split so that the samples stay small against the body.
 	const int parts = step > kMaxSampleSize ? kCoarseCellParts : 1;
 	const int partsPerCell = parts * parts * parts;
-	m_voxelCells =
-		static_cast<VoxelCell*>(kxAlignedAlloc(sizeof(VoxelCell) * size_t(m_numVoxels * partsPerCell), 16));
+	m_voxelCells = static_cast<VoxelCell*>(kxAlignedAlloc(sizeof(VoxelCell) * size_t(m_numVoxels * partsPerCell), 16));
 	m_numVoxelCells = 0;
 
 	const kxSphereShape point(kxScalar(0));
@@ -193,8 +189,7 @@ void kxHfFluidBuoyantConvexShape::computeVoxelCells(const kxVector3& aabbMin, co
 		{
 			cellMin[axis] = kxMax(p[axis] - halfStep, aabbMin[axis]);
 			// The last lattice point of an axis takes the rest of the box.
-			cellMax[axis] =
-				p[axis] + step > aabbMax[axis] ? aabbMax[axis] : kxMin(p[axis] + halfStep, aabbMax[axis]);
+			cellMax[axis] = p[axis] + step > aabbMax[axis] ? aabbMax[axis] : kxMin(p[axis] + halfStep, aabbMax[axis]);
 		}
 		const kxVector3 partSize = (cellMax - cellMin) / kxScalar(parts);
 		for (int part = 0; part < partsPerCell; part++)

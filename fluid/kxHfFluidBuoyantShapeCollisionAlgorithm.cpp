@@ -67,6 +67,5 @@ kxCollisionAlgorithm* kxHfFluidBuoyantShapeCollisionAlgorithm::CreateFunc::Creat
 	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(int(sizeof(kxHfFluidBuoyantShapeCollisionAlgorithm)));
 	if (!mem)
 		return nullptr;
-	return new (mem)
-		kxHfFluidBuoyantShapeCollisionAlgorithm(ci, body0Wrap, body1Wrap, m_simplexSolver, m_pdSolver);
+	return new (mem) kxHfFluidBuoyantShapeCollisionAlgorithm(ci, body0Wrap, body1Wrap, m_simplexSolver, m_pdSolver);
 }

@@ -31,8 +31,8 @@ kxHfFluidBuoyantUnwrapAlgorithm::kxHfFluidBuoyantUnwrapAlgorithm(const kxCollisi
 	: kxCollisionAlgorithm(ci), m_isSwapped(isSwapped), m_inner(nullptr)
 {
 	const kxCollisionObjectWrapper buoyant = unwrapped(isSwapped ? body1Wrap : body0Wrap);
-	m_inner = isSwapped ? m_dispatcher->findAlgorithm(body0Wrap, &buoyant)
-						: m_dispatcher->findAlgorithm(&buoyant, body1Wrap);
+	m_inner =
+		isSwapped ? m_dispatcher->findAlgorithm(body0Wrap, &buoyant) : m_dispatcher->findAlgorithm(&buoyant, body1Wrap);
 }
 
 kxHfFluidBuoyantUnwrapAlgorithm::~kxHfFluidBuoyantUnwrapAlgorithm()

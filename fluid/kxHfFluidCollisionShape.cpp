@@ -2,10 +2,7 @@
 
 #include "fluid/kxHfFluid.h"
 
-kxHfFluidCollisionShape::kxHfFluidCollisionShape(kxHfFluid* fluid) : m_fluid(fluid)
-{
-	m_shapeType = SHAPE_HF_FLUID;
-}
+kxHfFluidCollisionShape::kxHfFluidCollisionShape(kxHfFluid* fluid) : m_fluid(fluid) { m_shapeType = SHAPE_HF_FLUID; }
 
 kxHfFluidCollisionShape::~kxHfFluidCollisionShape() {}
 

@@ -48,8 +48,7 @@ kxHfFluidColumnRigidBodyCallback::kxHfFluidColumnRigidBodyCallback(kxRigidBody* 
 	body->getAabb(m_aabbMin, m_aabbMax);
 
 	m_numVoxels = m_buoyantShape->getNumVoxels();
-	m_voxelPositionsXformed =
-		static_cast<kxVector3*>(kxAlignedAlloc(sizeof(kxVector3) * size_t(m_numVoxels), 16));
+	m_voxelPositionsXformed = static_cast<kxVector3*>(kxAlignedAlloc(sizeof(kxVector3) * size_t(m_numVoxels), 16));
 	m_voxelSubmerged = static_cast<unsigned char*>(kxAlignedAlloc(size_t(m_numVoxels), 16));
 
 	const kxTransform& xform = body->getWorldTransform();
@@ -78,9 +77,8 @@ bool kxHfFluidColumnRigidBodyCallback::processColumn(kxHfFluid* fluid, int i, in
 	const bool dynamicBody = m_rigidBody->getInvMass() != kxScalar(0);
 	// Weight of the water one voxel displaces, over one fixed step; the
 	// fluid's gravity is negative, so the impulse points up.
-	const kxVector3 buoyancyImpulse(kxScalar(0),
-									-fluid->getGravity() * m_floatyness * m_density * voxelVolume * kCouplingTimeStep,
-									kxScalar(0));
+	const kxVector3 buoyancyImpulse(
+		kxScalar(0), -fluid->getGravity() * m_floatyness * m_density * voxelVolume * kCouplingTimeStep, kxScalar(0));
 	const kxVector3& bodyOrigin = m_rigidBody->getWorldTransform().getOrigin();
 
 	kxScalar displaced = kxScalar(0);

@@ -84,8 +84,7 @@ void kxHfFluidRigidCollisionAlgorithm::processGround(const kxDispatcherInfo& dis
 											  fluidWrap, resultOut);
 	m_manifold->setBodies(convexWrap->getCollisionObject(), fluidWrap->getCollisionObject());
 	// The callback's box is in the fluid's frame, as the ground triangles are.
-	fluid->foreachGroundTriangle(&m_triangleCallback, m_triangleCallback.getAabbMin(),
-								 m_triangleCallback.getAabbMax());
+	fluid->foreachGroundTriangle(&m_triangleCallback, m_triangleCallback.getAabbMin(), m_triangleCallback.getAabbMax());
 	resultOut->refreshContactPoints();
 }
 

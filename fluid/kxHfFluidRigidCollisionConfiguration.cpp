@@ -70,7 +70,7 @@ int kxHfFluidRigidCollisionConfiguration::getFluidAlgorithmMaxSize()
 }
 
 kxCollisionAlgorithmCreateFunc* kxHfFluidRigidCollisionConfiguration::getCollisionAlgorithmCreateFunc(int proxyType0,
-																									   int proxyType1)
+																									  int proxyType1)
 {
 	if (m_bodyCoupling)
 	{

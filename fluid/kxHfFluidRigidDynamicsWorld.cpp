@@ -233,10 +233,7 @@ void kxHfFluidRigidDynamicsWorld::updateFluids(kxScalar timeStep)
 		m_hfFluids[i]->predictMotion(timeStep);
 }
 
-void kxHfFluidRigidDynamicsWorld::solveFluidConstraints(kxScalar)
-{
-	KX_PROFILE("solve Fluid Contacts");
-}
+void kxHfFluidRigidDynamicsWorld::solveFluidConstraints(kxScalar) { KX_PROFILE("solve Fluid Contacts"); }
 
 void kxHfFluidRigidDynamicsWorld::addHfFluid(kxHfFluid* fluid)
 {
@@ -268,9 +265,8 @@ void kxHfFluidRigidDynamicsWorld::debugDrawWorld()
 			kxCollisionObject* object = m_collisionObjects[i];
 			if (object->getCollisionShape()->getShapeType() != SHAPE_HF_FLUID_BUOYANT_CONVEX)
 				continue;
-			drawHfFluidBuoyantConvexShape(drawer, object,
-										  static_cast<kxHfFluidBuoyantConvexShape*>(object->getCollisionShape()),
-										  m_bodyDrawMode);
+			drawHfFluidBuoyantConvexShape(
+				drawer, object, static_cast<kxHfFluidBuoyantConvexShape*>(object->getCollisionShape()), m_bodyDrawMode);
 		}
 	}
 	kxDiscreteDynamicsWorld::debugDrawWorld();
@@ -290,8 +286,8 @@ void kxHfFluidRigidDynamicsWorld::drawHfFluidGround(kxIDebugDraw* drawer, kxHfFl
 		{
 			drawer->drawTriangle(groundPoint(i, j), groundPoint(i + 1, j), groundPoint(i, j + 1), kGroundColor,
 								 kGroundAlpha);
-			drawer->drawTriangle(groundPoint(i + 1, j), groundPoint(i + 1, j + 1), groundPoint(i, j + 1),
-								 kGroundColor, kGroundAlpha);
+			drawer->drawTriangle(groundPoint(i + 1, j), groundPoint(i + 1, j + 1), groundPoint(i, j + 1), kGroundColor,
+								 kGroundAlpha);
 		}
 	}
 }

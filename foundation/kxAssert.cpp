@@ -22,7 +22,4 @@ kxAssertHandler kxSetAssertHandler(kxAssertHandler handler)
 	return previous;
 }
 
-void kxAssertFailed(const char* condition, const char* file, int line)
-{
-	gAssertHandler(condition, file, line);
-}
+void kxAssertFailed(const char* condition, const char* file, int line) { gAssertHandler(condition, file, line); }

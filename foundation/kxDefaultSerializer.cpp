@@ -93,7 +93,8 @@ unsigned char* kxDefaultSerializer::internalAlloc(size_t size)
 
 kxChunk* kxDefaultSerializer::allocate(size_t size, int numElements)
 {
-	const unsigned long long dataLength = (unsigned long long)size * (unsigned long long)(numElements > 0 ? numElements : 0);
+	const unsigned long long dataLength =
+		(unsigned long long)size * (unsigned long long)(numElements > 0 ? numElements : 0);
 	const unsigned long long chunkLength = dataLength + kChunkHeaderLength;
 	if (chunkLength > (unsigned long long)INT_MAX)
 	{

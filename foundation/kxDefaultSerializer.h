@@ -60,14 +60,14 @@ public:
 	void initDNA(const unsigned char* dnaBytes, int dnaLength);
 
 private:
-	kxAlignedObjectArray<const char*> m_types;          // type names in the catalogue copy
-	kxAlignedObjectArray<const int16_t*> m_structs;     // structure entries in the catalogue copy
-	kxAlignedObjectArray<int> m_structLengths;          // record bytes per structure
-	kxHashMap<kxHashString, int> m_structReverse;       // type name -> structure index
-	kxHashMap<kxHashPtr, kxSnapshotPointer> m_chunkP;   // address -> identifier of its chunk
-	kxHashMap<kxHashPtr, const char*> m_nameMap;        // address -> registered name
+	kxAlignedObjectArray<const char*> m_types;                 // type names in the catalogue copy
+	kxAlignedObjectArray<const int16_t*> m_structs;            // structure entries in the catalogue copy
+	kxAlignedObjectArray<int> m_structLengths;                 // record bytes per structure
+	kxHashMap<kxHashString, int> m_structReverse;              // type name -> structure index
+	kxHashMap<kxHashPtr, kxSnapshotPointer> m_chunkP;          // address -> identifier of its chunk
+	kxHashMap<kxHashPtr, const char*> m_nameMap;               // address -> registered name
 	kxHashMap<kxHashPtr, kxSnapshotPointer> m_uniquePointers;  // address -> identifier
-	kxSnapshotPointer m_uniqueIdGenerator;              // last identifier handed out
+	kxSnapshotPointer m_uniqueIdGenerator;                     // last identifier handed out
 
 	int m_totalSize;
 	unsigned char* m_buffer;

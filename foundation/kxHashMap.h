@@ -98,10 +98,7 @@ class kxHashMap
 
 	// Before the first insertion the mask is all ones, so every bucket lies
 	// beyond the (empty) table and lookups find nothing.
-	unsigned int bucketOf(const Key& key) const
-	{
-		return key.getHash() & (unsigned(m_valueArray.capacity()) - 1u);
-	}
+	unsigned int bucketOf(const Key& key) const { return key.getHash() & (unsigned(m_valueArray.capacity()) - 1u); }
 
 	void link(int index)
 	{

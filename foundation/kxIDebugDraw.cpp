@@ -56,15 +56,15 @@ void kxIDebugDraw::drawSphere(const kxVector3& p, kxScalar radius, const kxVecto
 	drawSphere(radius, tr, color);
 }
 
-void kxIDebugDraw::drawTriangle(const kxVector3& v0, const kxVector3& v1, const kxVector3& v2,
-								const kxVector3& /*n0*/, const kxVector3& /*n1*/, const kxVector3& /*n2*/,
-								const kxVector3& color, kxScalar alpha)
+void kxIDebugDraw::drawTriangle(const kxVector3& v0, const kxVector3& v1, const kxVector3& v2, const kxVector3& /*n0*/,
+								const kxVector3& /*n1*/, const kxVector3& /*n2*/, const kxVector3& color,
+								kxScalar alpha)
 {
 	drawTriangle(v0, v1, v2, color, alpha);
 }
 
-void kxIDebugDraw::drawTriangle(const kxVector3& v0, const kxVector3& v1, const kxVector3& v2,
-								const kxVector3& color, kxScalar /*alpha*/)
+void kxIDebugDraw::drawTriangle(const kxVector3& v0, const kxVector3& v1, const kxVector3& v2, const kxVector3& color,
+								kxScalar /*alpha*/)
 {
 	drawLine(v0, v1, color);
 	drawLine(v1, v2, color);
@@ -103,9 +103,9 @@ void kxIDebugDraw::drawTransform(const kxTransform& transform, kxScalar orthoLen
 	drawLine(start, start + basis * kxVector3(0, 0, orthoLen), kxVector3(0, 0, kAxisShade));
 }
 
-void kxIDebugDraw::drawArc(const kxVector3& center, const kxVector3& normal, const kxVector3& axis,
-						   kxScalar radiusA, kxScalar radiusB, kxScalar minAngle, kxScalar maxAngle,
-						   const kxVector3& color, bool drawSect, kxScalar stepDegrees)
+void kxIDebugDraw::drawArc(const kxVector3& center, const kxVector3& normal, const kxVector3& axis, kxScalar radiusA,
+						   kxScalar radiusB, kxScalar minAngle, kxScalar maxAngle, const kxVector3& color,
+						   bool drawSect, kxScalar stepDegrees)
 {
 	const kxVector3& vx = axis;
 	const kxVector3 vy = normal.cross(axis);
@@ -127,9 +127,9 @@ void kxIDebugDraw::drawArc(const kxVector3& center, const kxVector3& normal, con
 		drawLine(center, prev, color);
 }
 
-void kxIDebugDraw::drawSpherePatch(const kxVector3& center, const kxVector3& up, const kxVector3& axis,
-								   kxScalar radius, kxScalar minTh, kxScalar maxTh, kxScalar minPs,
-								   kxScalar maxPs, const kxVector3& color, kxScalar stepDegrees)
+void kxIDebugDraw::drawSpherePatch(const kxVector3& center, const kxVector3& up, const kxVector3& axis, kxScalar radius,
+								   kxScalar minTh, kxScalar maxTh, kxScalar minPs, kxScalar maxPs,
+								   const kxVector3& color, kxScalar stepDegrees)
 {
 	// Two rows of grid points: the previous row and the one being built.
 	kxVector3 rowA[kMaxPatchRowPoints];
@@ -307,8 +307,8 @@ void kxIDebugDraw::drawCone(kxScalar radius, kxScalar height, int upAxis, const 
 	drawLine(apex, start + basis * (-offsetHeight + offset2Radius), color);
 	drawLine(apex, start + basis * (-offsetHeight - offset2Radius), color);
 
-	drawArc(start - basis * offsetHeight, basis * unitAxis(upAxis), basis * unitAxis((upAxis + 1) % 3), radius,
-			radius, 0, KX_2_PI, color, false, kDefaultStepDegrees);
+	drawArc(start - basis * offsetHeight, basis * unitAxis(upAxis), basis * unitAxis((upAxis + 1) % 3), radius, radius,
+			0, KX_2_PI, color, false, kDefaultStepDegrees);
 }
 
 void kxIDebugDraw::drawPlane(const kxVector3& planeNormal, kxScalar planeConst, const kxTransform& transform,

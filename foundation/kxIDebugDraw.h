@@ -70,15 +70,15 @@ public:
 	// Elliptic arc in the plane spanned by axis and normal x axis, from minAngle
 	// to maxAngle measured from axis; with drawSect the two radii to the ends too.
 	virtual void drawArc(const kxVector3& center, const kxVector3& normal, const kxVector3& axis, kxScalar radiusA,
-						 kxScalar radiusB, kxScalar minAngle, kxScalar maxAngle, const kxVector3& color,
-						 bool drawSect, kxScalar stepDegrees = kDefaultStepDegrees);
+						 kxScalar radiusB, kxScalar minAngle, kxScalar maxAngle, const kxVector3& color, bool drawSect,
+						 kxScalar stepDegrees = kDefaultStepDegrees);
 
 	// Latitude/longitude grid over part of a sphere. Latitude (minTh..maxTh) is
 	// measured from the equator towards 'up', longitude (minPs..maxPs) from
 	// 'axis' around 'up'. minPs > maxPs means a full circle.
-	virtual void drawSpherePatch(const kxVector3& center, const kxVector3& up, const kxVector3& axis,
-								 kxScalar radius, kxScalar minTh, kxScalar maxTh, kxScalar minPs, kxScalar maxPs,
-								 const kxVector3& color, kxScalar stepDegrees = kDefaultStepDegrees);
+	virtual void drawSpherePatch(const kxVector3& center, const kxVector3& up, const kxVector3& axis, kxScalar radius,
+								 kxScalar minTh, kxScalar maxTh, kxScalar minPs, kxScalar maxPs, const kxVector3& color,
+								 kxScalar stepDegrees = kDefaultStepDegrees);
 
 	virtual void drawBox(const kxVector3& bbMin, const kxVector3& bbMax, const kxVector3& color);
 	// A local box [bbMin, bbMax] placed by trans.

@@ -25,13 +25,15 @@ inline const T& kxClamped(const T& a, const T& lb, const T& ub)
 template <class T>
 inline void kxSetMin(T& a, const T& b)
 {
-	if (b < a) a = b;
+	if (b < a)
+		a = b;
 }
 
 template <class T>
 inline void kxSetMax(T& a, const T& b)
 {
-	if (a < b) a = b;
+	if (a < b)
+		a = b;
 }
 
 // Limits a to [lb, ub] in place.

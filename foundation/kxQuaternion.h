@@ -47,9 +47,7 @@ public:
 		kxScalar cz = kxCos(yawZ * kxScalar(0.5)), sz = kxSin(yawZ * kxScalar(0.5));
 		kxScalar cy = kxCos(pitchY * kxScalar(0.5)), sy = kxSin(pitchY * kxScalar(0.5));
 		kxScalar cx = kxCos(rollX * kxScalar(0.5)), sx = kxSin(rollX * kxScalar(0.5));
-		setValue(sx * cy * cz - cx * sy * sz,
-				 cx * sy * cz + sx * cy * sz,
-				 cx * cy * sz - sx * sy * cz,
+		setValue(sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
 				 cx * cy * cz + sx * sy * sz);
 	}
 
@@ -64,17 +62,20 @@ public:
 	}
 	kxQuaternion& operator*=(kxScalar s)
 	{
-		for (int i = 0; i < 4; i++) m_floats[i] *= s;
+		for (int i = 0; i < 4; i++)
+			m_floats[i] *= s;
 		return *this;
 	}
 	kxQuaternion& operator+=(const kxQuaternion& q)
 	{
-		for (int i = 0; i < 4; i++) m_floats[i] += q.m_floats[i];
+		for (int i = 0; i < 4; i++)
+			m_floats[i] += q.m_floats[i];
 		return *this;
 	}
 	kxQuaternion& operator-=(const kxQuaternion& q)
 	{
-		for (int i = 0; i < 4; i++) m_floats[i] -= q.m_floats[i];
+		for (int i = 0; i < 4; i++)
+			m_floats[i] -= q.m_floats[i];
 		return *this;
 	}
 
@@ -145,10 +146,7 @@ inline kxQuaternion operator-(const kxQuaternion& a, const kxQuaternion& b)
 	kxQuaternion r = a;
 	return r -= b;
 }
-inline kxQuaternion operator-(const kxQuaternion& q)
-{
-	return kxQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
-}
+inline kxQuaternion operator-(const kxQuaternion& q) { return kxQuaternion(-q.x(), -q.y(), -q.z(), -q.w()); }
 
 inline kxScalar kxDot(const kxQuaternion& a, const kxQuaternion& b) { return a.dot(b); }
 

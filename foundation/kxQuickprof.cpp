@@ -147,10 +147,7 @@ void CProfileManager::Reset()
 	ResetTime = Get_Ticks();
 }
 
-float CProfileManager::Get_Time_Since_Reset()
-{
-	return float(Get_Ticks() - ResetTime) / kMicrosecondsPerMillisecond;
-}
+float CProfileManager::Get_Time_Since_Reset() { return float(Get_Ticks() - ResetTime) / kMicrosecondsPerMillisecond; }
 
 void CProfileManager::dumpRecursive(CProfileIterator* profileIterator, int spacing)
 {
@@ -158,8 +155,8 @@ void CProfileManager::dumpRecursive(CProfileIterator* profileIterator, int spaci
 	if (profileIterator->Is_Done())
 		return;
 
-	const float parentTime = profileIterator->Is_Root() ? Get_Time_Since_Reset()
-														: profileIterator->Get_Current_Parent_Total_Time();
+	const float parentTime =
+		profileIterator->Is_Root() ? Get_Time_Since_Reset() : profileIterator->Get_Current_Parent_Total_Time();
 	// Before the first completed frame this is 0 and the per-frame figures are infinite.
 	const int frames = Get_Frame_Count_Since_Reset();
 	float accumulatedTime = 0.f;

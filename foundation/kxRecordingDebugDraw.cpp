@@ -5,8 +5,8 @@ void kxRecordingDebugDraw::drawLine(const kxVector3& from, const kxVector3& to, 
 	m_lines.push_back(Line{from, to, color});
 }
 
-void kxRecordingDebugDraw::drawContactPoint(const kxVector3& PointOnB, const kxVector3& normalOnB,
-											kxScalar distance, int lifeTime, const kxVector3& color)
+void kxRecordingDebugDraw::drawContactPoint(const kxVector3& PointOnB, const kxVector3& normalOnB, kxScalar distance,
+											int lifeTime, const kxVector3& color)
 {
 	m_contactPoints.push_back(ContactPoint{PointOnB, normalOnB, distance, lifeTime, color});
 }

@@ -44,14 +44,18 @@ inline kxScalar kxFmod(kxScalar x, kxScalar y) { return fmodf(x, y); }
 // outside the domain does not produce NaN.
 inline kxScalar kxAcos(kxScalar x)
 {
-	if (x < kxScalar(-1)) x = kxScalar(-1);
-	if (x > kxScalar(1)) x = kxScalar(1);
+	if (x < kxScalar(-1))
+		x = kxScalar(-1);
+	if (x > kxScalar(1))
+		x = kxScalar(1);
 	return acosf(x);
 }
 inline kxScalar kxAsin(kxScalar x)
 {
-	if (x < kxScalar(-1)) x = kxScalar(-1);
-	if (x > kxScalar(1)) x = kxScalar(1);
+	if (x < kxScalar(-1))
+		x = kxScalar(-1);
+	if (x > kxScalar(1))
+		x = kxScalar(1);
 	return asinf(x);
 }
 
@@ -91,14 +95,14 @@ void kxAlignedFreeInternal(void* ptr);
 // Class-level allocation operators for engine classes: every heap instance
 // comes from a 16-byte aligned block of the engine allocator. The placement
 // forms only hand back the given address.
-#define KX_DECLARE_ALIGNED_ALLOCATOR()                                                         \
-	inline void* operator new(size_t sizeInBytes) { return kxAlignedAllocInternal(sizeInBytes, 16); } \
-	inline void operator delete(void* ptr) { kxAlignedFreeInternal(ptr); }                    \
-	inline void* operator new(size_t, void* ptr) { return ptr; }                               \
-	inline void operator delete(void*, void*) {}                                               \
+#define KX_DECLARE_ALIGNED_ALLOCATOR()                                                                  \
+	inline void* operator new(size_t sizeInBytes) { return kxAlignedAllocInternal(sizeInBytes, 16); }   \
+	inline void operator delete(void* ptr) { kxAlignedFreeInternal(ptr); }                              \
+	inline void* operator new(size_t, void* ptr) { return ptr; }                                        \
+	inline void operator delete(void*, void*) {}                                                        \
 	inline void* operator new[](size_t sizeInBytes) { return kxAlignedAllocInternal(sizeInBytes, 16); } \
-	inline void operator delete[](void* ptr) { kxAlignedFreeInternal(ptr); }                  \
-	inline void* operator new[](size_t, void* ptr) { return ptr; }                             \
+	inline void operator delete[](void* ptr) { kxAlignedFreeInternal(ptr); }                            \
+	inline void* operator new[](size_t, void* ptr) { return ptr; }                                      \
 	inline void operator delete[](void*, void*) {}
 
 #endif

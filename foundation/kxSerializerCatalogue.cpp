@@ -401,13 +401,17 @@ private:
 		int count = 0;
 		for (const char* p = kStructures[structureIndex].m_fields; *p;)
 		{
-			while (*p == ' ') p++;
+			while (*p == ' ')
+				p++;
 			const char* type = p;
-			while (*p && *p != ' ') p++;
+			while (*p && *p != ' ')
+				p++;
 			const int typeLength = int(p - type);
-			while (*p == ' ') p++;
+			while (*p == ' ')
+				p++;
 			const char* name = p;
-			while (*p && *p != ';') p++;
+			while (*p && *p != ';')
+				p++;
 			const int nameLength = int(p - name);
 			if (*p != ';' || nameLength == 0)
 				return false;

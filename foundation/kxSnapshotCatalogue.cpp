@@ -79,7 +79,8 @@ bool kxSnapshotCatalogue::parse(const unsigned char* bytes, int length, int poin
 	m_pointerSize = pointerSize;
 	int pos = 0;
 
-	auto expectTag = [&](const char* tag) {
+	auto expectTag = [&](const char* tag)
+	{
 		if (m_length - pos < kTagLength || std::memcmp(m_bytes + pos, tag, kTagLength) != 0)
 			return fail("catalogue: expected tag \"%s\" at offset %d", tag, pos);
 		pos += kTagLength;
@@ -87,7 +88,8 @@ bool kxSnapshotCatalogue::parse(const unsigned char* bytes, int length, int poin
 	};
 	// A count of entries each at least minEntryLength bytes long must fit in
 	// what is left, which also bounds every loop below.
-	auto readCount = [&](const char* what, int minEntryLength, int* count) {
+	auto readCount = [&](const char* what, int minEntryLength, int* count)
+	{
 		if (m_length - pos < 4)
 			return fail("catalogue: %s count missing at offset %d", what, pos);
 		*count = readInt32(pos);
@@ -96,7 +98,8 @@ bool kxSnapshotCatalogue::parse(const unsigned char* bytes, int length, int poin
 			return fail("catalogue: %s count %d does not fit the %d bytes left", what, *count, m_length - pos);
 		return true;
 	};
-	auto readStrings = [&](const char* what, kxAlignedObjectArray<int>& offsets) {
+	auto readStrings = [&](const char* what, kxAlignedObjectArray<int>& offsets)
+	{
 		int count = 0;
 		if (!readCount(what, 1, &count))
 			return false;
@@ -156,8 +159,7 @@ bool kxSnapshotCatalogue::parse(const unsigned char* bytes, int length, int poin
 			const int fieldType = readInt16(at);
 			const int fieldName = readInt16(at + 2);
 			if (fieldType < 0 || fieldType >= numTypes || fieldName < 0 || fieldName >= numNames)
-				return fail("catalogue: structure %d field %d refers to type %d / name %d", s, f, fieldType,
-							fieldName);
+				return fail("catalogue: structure %d field %d refers to type %d / name %d", s, f, fieldType, fieldName);
 		}
 		m_structureOffsets.push_back(pos);
 		pos += kStructureHeaderLength + kFieldEntryLength * numFields;
@@ -215,8 +217,8 @@ bool kxSnapshotCatalogue::checkStructureLengths()
 			total += fieldLength;
 		}
 		if (total != getStructureLength(s))
-			return fail("structure %d (%s): fields cover %lld bytes, type length is %d", s, getStructureName(s),
-						total, getStructureLength(s));
+			return fail("structure %d (%s): fields cover %lld bytes, type length is %d", s, getStructureName(s), total,
+						getStructureLength(s));
 	}
 	m_error[0] = 0;
 	return true;

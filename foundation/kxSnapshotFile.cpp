@@ -91,8 +91,9 @@ bool kxSnapshotFile::resolveTarget()
 		if (path.empty())
 			return fail("no file name given");
 		const size_t slash = path.rfind('/');
-		const std::string directory =
-			slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+		const std::string directory = slash == std::string::npos ? std::string(".")
+									  : slash == 0               ? std::string("/")
+																 : path.substr(0, slash);
 		m_baseName = slash == std::string::npos ? path : path.substr(slash + 1);
 		if (m_baseName.empty())
 			return fail("\"%s\" ends in '/' and names no file", path.c_str());

@@ -58,10 +58,10 @@ private:
 	// Prints the failure line (format filled like printf) and returns false.
 	bool fail(const char* format, ...);
 
-	std::string m_fileName;       // the name as given, for messages
-	std::string m_targetPath;     // the file to replace, links followed
-	std::string m_baseName;       // its last path component
-	int m_directory;              // descriptor of its directory, or -1
+	std::string m_fileName;    // the name as given, for messages
+	std::string m_targetPath;  // the file to replace, links followed
+	std::string m_baseName;    // its last path component
+	int m_directory;           // descriptor of its directory, or -1
 	bool m_targetExists;
 	mode_t m_targetMode;          // permission bits of the existing target
 	std::string m_temporaryName;  // in the target's directory

@@ -112,8 +112,7 @@ bool kxSnapshotReader::parseSnapshot(const unsigned char* bytes, int size)
 	{
 		const int nr = m_chunks[i].m_structNumber;
 		if (nr < -1 || nr >= m_catalogue.getNumStructures())
-			return fail("chunk %d refers to structure %d, the catalogue has %d", i, nr,
-						m_catalogue.getNumStructures());
+			return fail("chunk %d refers to structure %d, the catalogue has %d", i, nr, m_catalogue.getNumStructures());
 	}
 	return true;
 }
@@ -131,8 +130,7 @@ bool kxSnapshotReader::checkChunkLengths()
 		const kxSnapshotChunkInfo& chunk = m_chunks[i];
 		if (chunk.m_structNumber < 0)
 			continue;
-		const long long expected =
-			(long long)chunk.m_number * m_catalogue.getStructureLength(chunk.m_structNumber);
+		const long long expected = (long long)chunk.m_number * m_catalogue.getStructureLength(chunk.m_structNumber);
 		if (expected != chunk.m_length)
 			return fail("chunk %d (%s): %d bytes for %d records of %d bytes", i, getChunkStructureName(i),
 						chunk.m_length, chunk.m_number, m_catalogue.getStructureLength(chunk.m_structNumber));

@@ -11,10 +11,7 @@ class kxTransform
 {
 public:
 	kxTransform() {}
-	explicit kxTransform(const kxQuaternion& q, const kxVector3& origin = kxVector3())
-		: m_basis(q), m_origin(origin)
-	{
-	}
+	explicit kxTransform(const kxQuaternion& q, const kxVector3& origin = kxVector3()) : m_basis(q), m_origin(origin) {}
 	explicit kxTransform(const kxMatrix3x3& basis, const kxVector3& origin = kxVector3())
 		: m_basis(basis), m_origin(origin)
 	{
@@ -58,10 +55,7 @@ public:
 		m_basis *= t.m_basis;
 		return *this;
 	}
-	kxTransform operator*(const kxTransform& t) const
-	{
-		return kxTransform(m_basis * t.m_basis, (*this)(t.m_origin));
-	}
+	kxTransform operator*(const kxTransform& t) const { return kxTransform(m_basis * t.m_basis, (*this)(t.m_origin)); }
 	// this = t1 * t2
 	void mult(const kxTransform& t1, const kxTransform& t2)
 	{

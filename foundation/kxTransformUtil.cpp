@@ -24,7 +24,8 @@ void kxTransformUtil::integrate(const kxTransform& curTrans, const kxVector3& li
 	else if (fAngle < kSeriesAngularSpeed)
 	{
 		// sin(a*h/2)/a = h/2 - h^3*a^2/48 + ..., finite as a -> 0.
-		axis = angVel * (kxScalar(0.5) * timeStep - (timeStep * timeStep * timeStep) * kSeriesCoefficient * fAngle * fAngle);
+		axis = angVel *
+			   (kxScalar(0.5) * timeStep - (timeStep * timeStep * timeStep) * kSeriesCoefficient * fAngle * fAngle);
 	}
 	else
 	{

@@ -22,8 +22,8 @@ public:
 
 	// Unit axis and angle (radians, 0..2*pi) of the relative rotation
 	// basis1 * basis0^-1; the axis is (1, 0, 0) when it is (near) the identity.
-	static void calculateDiffAxisAngle(const kxTransform& transform0, const kxTransform& transform1,
-									   kxVector3& axis, kxScalar& angle);
+	static void calculateDiffAxisAngle(const kxTransform& transform0, const kxTransform& transform1, kxVector3& axis,
+									   kxScalar& angle);
 };
 
 #endif

@@ -16,10 +16,7 @@
 class kxVector3
 {
 public:
-	kxVector3()
-	{
-		m_floats[0] = m_floats[1] = m_floats[2] = m_floats[3] = kxScalar(0);
-	}
+	kxVector3() { m_floats[0] = m_floats[1] = m_floats[2] = m_floats[3] = kxScalar(0); }
 	kxVector3(kxScalar x, kxScalar y, kxScalar z) { setValue(x, y, z); }
 
 	kxScalar x() const { return m_floats[0]; }
@@ -116,10 +113,7 @@ public:
 		return kxAcos(dot(v) / s);
 	}
 
-	kxVector3 absolute() const
-	{
-		return kxVector3(kxFabs(m_floats[0]), kxFabs(m_floats[1]), kxFabs(m_floats[2]));
-	}
+	kxVector3 absolute() const { return kxVector3(kxFabs(m_floats[0]), kxFabs(m_floats[1]), kxFabs(m_floats[2])); }
 
 	// Rotation of this vector about a unit axis by an angle (Rodrigues' formula).
 	inline kxVector3 rotate(const kxVector3& unitAxis, kxScalar angleInRadians) const;
@@ -155,8 +149,7 @@ public:
 	void setInterpolate3(const kxVector3& v0, const kxVector3& v1, kxScalar t)
 	{
 		kxScalar s = kxScalar(1) - t;
-		setValue(s * v0.m_floats[0] + t * v1.m_floats[0],
-				 s * v0.m_floats[1] + t * v1.m_floats[1],
+		setValue(s * v0.m_floats[0] + t * v1.m_floats[0], s * v0.m_floats[1] + t * v1.m_floats[1],
 				 s * v0.m_floats[2] + t * v1.m_floats[2]);
 	}
 	kxVector3 lerp(const kxVector3& v, kxScalar t) const
@@ -190,11 +183,13 @@ public:
 	// Snapshot record: all four floats copied as stored.
 	void serializeFloat(float (&out)[4]) const
 	{
-		for (int i = 0; i < 4; i++) out[i] = m_floats[i];
+		for (int i = 0; i < 4; i++)
+			out[i] = m_floats[i];
 	}
 	void deSerializeFloat(const float (&in)[4])
 	{
-		for (int i = 0; i < 4; i++) m_floats[i] = in[i];
+		for (int i = 0; i < 4; i++)
+			m_floats[i] = in[i];
 	}
 
 private:
@@ -209,28 +204,16 @@ inline kxVector3 operator-(const kxVector3& a, const kxVector3& b)
 {
 	return kxVector3(a.x() - b.x(), a.y() - b.y(), a.z() - b.z());
 }
-inline kxVector3 operator-(const kxVector3& v)
-{
-	return kxVector3(-v.x(), -v.y(), -v.z());
-}
+inline kxVector3 operator-(const kxVector3& v) { return kxVector3(-v.x(), -v.y(), -v.z()); }
 // Componentwise product.
 inline kxVector3 operator*(const kxVector3& a, const kxVector3& b)
 {
 	return kxVector3(a.x() * b.x(), a.y() * b.y(), a.z() * b.z());
 }
-inline kxVector3 operator*(const kxVector3& v, kxScalar s)
-{
-	return kxVector3(v.x() * s, v.y() * s, v.z() * s);
-}
-inline kxVector3 operator*(kxScalar s, const kxVector3& v)
-{
-	return v * s;
-}
+inline kxVector3 operator*(const kxVector3& v, kxScalar s) { return kxVector3(v.x() * s, v.y() * s, v.z() * s); }
+inline kxVector3 operator*(kxScalar s, const kxVector3& v) { return v * s; }
 // Division multiplies by the reciprocal.
-inline kxVector3 operator/(const kxVector3& v, kxScalar s)
-{
-	return v * (kxScalar(1) / s);
-}
+inline kxVector3 operator/(const kxVector3& v, kxScalar s) { return v * (kxScalar(1) / s); }
 // Componentwise quotient.
 inline kxVector3 operator/(const kxVector3& a, const kxVector3& b)
 {

@@ -85,10 +85,7 @@ void printUsage(FILE* out)
 			kProgram, kHfFluidNumScenes - 1, kHfFluidNumScenes, kMaxCycleRounds, kxHfFluid::kMaxWorkers);
 }
 
-int usageError(const char* format, const char* what)
-{
-	return kxUsageError(kProgram, printUsage, format, what);
-}
+int usageError(const char* format, const char* what) { return kxUsageError(kProgram, printUsage, format, what); }
 
 // A whole number out of 1 ... largest: the message names the range.
 int countError(const char* counted, const char* what, long largest)
@@ -119,9 +116,9 @@ int parseArguments(int argc, char** argv, Options& options)
 	for (int i = 1; i < argc; i++)
 	{
 		const char* arg = argv[i];
-		const bool takesValue =
-			strcmp(arg, "--scene") == 0 || strcmp(arg, "--frames") == 0 || strcmp(arg, "--snapshot") == 0 ||
-			strcmp(arg, "--cycle") == 0 || strcmp(arg, "--fluid-workers") == 0;
+		const bool takesValue = strcmp(arg, "--scene") == 0 || strcmp(arg, "--frames") == 0 ||
+								strcmp(arg, "--snapshot") == 0 || strcmp(arg, "--cycle") == 0 ||
+								strcmp(arg, "--fluid-workers") == 0;
 		if (takesValue && i + 1 >= argc)
 			return usageError("%s needs a value", arg);
 		if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
@@ -200,10 +197,7 @@ private:
 	int m_saved;
 };
 
-bool finite(const kxVector3& v)
-{
-	return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
-}
+bool finite(const kxVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
 // Reports the first non-finite value of a fluid array, if any.
 bool checkFluidArray(const kxHfFluid& fluid, int fluidIndex, const char* name, const kxScalar* values, long long frame)

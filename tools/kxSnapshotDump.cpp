@@ -75,7 +75,8 @@ bool readSnapshotFile(const char* fileName, std::vector<unsigned char>& bytes)
 	if (fstat(fd, &status) != 0)
 		fprintf(stderr, "%s: cannot examine \"%s\" (%s)\n", kProgram, fileName, strerror(errno));
 	else if (!S_ISREG(status.st_mode))
-		fprintf(stderr, "%s: \"%s\" is %s, not a snapshot file\n", kProgram, fileName, kxSnapshotFile::describeKind(status.st_mode));
+		fprintf(stderr, "%s: \"%s\" is %s, not a snapshot file\n", kProgram, fileName,
+				kxSnapshotFile::describeKind(status.st_mode));
 	else if (status.st_size > kMaxSnapshotBytes)
 		fprintf(stderr, "%s: \"%s\" holds %lld bytes, more than the %lld a snapshot may have\n", kProgram, fileName,
 				(long long)status.st_size, (long long)kMaxSnapshotBytes);
@@ -152,7 +153,8 @@ int main(int argc, char** argv)
 		}
 	}
 	if (numFiles != 1)
-		return kxUsageError(kProgram, printUsage, "%s", numFiles == 0 ? "no snapshot file given" : "more than one file given");
+		return kxUsageError(kProgram, printUsage, "%s",
+							numFiles == 0 ? "no snapshot file given" : "more than one file given");
 	std::vector<unsigned char> bytes;
 	if (!readSnapshotFile(fileName, bytes))
 		return kxExitUsage;

@@ -71,8 +71,7 @@ public:
 				 kxDispatcher* dispatcher) override;
 	void getAabb(kxBroadphaseProxy* proxy, kxVector3& aabbMin, kxVector3& aabbMax) const override;
 	void rayTest(const kxVector3& rayFrom, const kxVector3& rayTo, kxBroadphaseRayCallback& rayCallback,
-				 const kxVector3& aabbMin = kxVector3(0, 0, 0),
-				 const kxVector3& aabbMax = kxVector3(0, 0, 0)) override;
+				 const kxVector3& aabbMin = kxVector3(0, 0, 0), const kxVector3& aabbMax = kxVector3(0, 0, 0)) override;
 	void aabbTest(const kxVector3& aabbMin, const kxVector3& aabbMax, kxBroadphaseAabbCallback& callback) override;
 	void calculateOverlappingPairs(kxDispatcher* dispatcher) override;
 	kxOverlappingPairCache* getOverlappingPairCache() override { return m_pairCache; }
@@ -291,9 +290,8 @@ kxBroadphaseProxy* kxAxisSweep3Internal<IndexType>::createProxy(const kxVector3&
 	handle->m_aabbMin = aabbMin;
 	handle->m_aabbMax = aabbMax;
 	if (m_raycastAccelerator)
-		handle->m_dbvtProxy = m_raycastAccelerator->createProxy(aabbMin, aabbMax, shapeType, userPtr,
-																collisionFilterGroup, collisionFilterMask, dispatcher,
-																nullptr);
+		handle->m_dbvtProxy = m_raycastAccelerator->createProxy(
+			aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher, nullptr);
 	return handle;
 }
 
@@ -489,8 +487,8 @@ void kxAxisSweep3Internal<IndexType>::removeHandle(IndexType handle, kxDispatche
 }
 
 template <typename IndexType>
-void kxAxisSweep3Internal<IndexType>::updateHandle(IndexType handle, const kxVector3& aabbMin,
-												   const kxVector3& aabbMax, kxDispatcher* dispatcher)
+void kxAxisSweep3Internal<IndexType>::updateHandle(IndexType handle, const kxVector3& aabbMin, const kxVector3& aabbMax,
+												   kxDispatcher* dispatcher)
 {
 	Handle* pHandle = getHandle(handle);
 	IndexType min[3], max[3];
@@ -590,8 +588,7 @@ void kxAxisSweep3Internal<IndexType>::sortMinDown(int axis, IndexType edge, kxDi
 }
 
 template <typename IndexType>
-void kxAxisSweep3Internal<IndexType>::sortMinUp(int axis, IndexType edge, kxDispatcher* dispatcher,
-												bool updateOverlaps)
+void kxAxisSweep3Internal<IndexType>::sortMinUp(int axis, IndexType edge, kxDispatcher* dispatcher, bool updateOverlaps)
 {
 	Edge* pEdge = m_pEdges[axis] + edge;
 	Edge* pNext = pEdge + 1;
@@ -654,8 +651,7 @@ void kxAxisSweep3Internal<IndexType>::sortMaxDown(int axis, IndexType edge, kxDi
 }
 
 template <typename IndexType>
-void kxAxisSweep3Internal<IndexType>::sortMaxUp(int axis, IndexType edge, kxDispatcher* dispatcher,
-												bool updateOverlaps)
+void kxAxisSweep3Internal<IndexType>::sortMaxUp(int axis, IndexType edge, kxDispatcher* dispatcher, bool updateOverlaps)
 {
 	(void)dispatcher;
 	Edge* pEdge = m_pEdges[axis] + edge;

@@ -24,10 +24,7 @@ struct kxBroadphaseRayCallback : public kxBroadphaseAabbCallback
 	unsigned int m_signs[3];          // 1 where the inverse direction is negative
 	kxScalar m_lambdaMax;             // ray length along its direction
 
-	kxBroadphaseRayCallback() : m_lambdaMax(0)
-	{
-		m_signs[0] = m_signs[1] = m_signs[2] = 0;
-	}
+	kxBroadphaseRayCallback() : m_lambdaMax(0) { m_signs[0] = m_signs[1] = m_signs[2] = 0; }
 	~kxBroadphaseRayCallback() override {}
 };
 

@@ -40,9 +40,8 @@ struct kxBroadphaseProxy
 	{
 	}
 
-	kxBroadphaseProxy(const kxVector3& aabbMin, const kxVector3& aabbMax, void* userPtr,
-					  short collisionFilterGroup, short collisionFilterMask,
-					  void* multiSapParentProxy = nullptr)
+	kxBroadphaseProxy(const kxVector3& aabbMin, const kxVector3& aabbMax, void* userPtr, short collisionFilterGroup,
+					  short collisionFilterMask, void* multiSapParentProxy = nullptr)
 		: m_clientObject(userPtr),
 		  m_collisionFilterGroup(collisionFilterGroup),
 		  m_collisionFilterMask(collisionFilterMask),
@@ -65,14 +64,11 @@ struct kxBroadphasePair
 	kxCollisionAlgorithm* m_algorithm;  // created lazily by the dispatcher, null until then
 	union
 	{
-		void* m_internalInfo;       // returned by the removal operations
-		int m_internalTmpValue;     // scratch value sharing the same storage
+		void* m_internalInfo;    // returned by the removal operations
+		int m_internalTmpValue;  // scratch value sharing the same storage
 	};
 
-	kxBroadphasePair()
-		: m_proxy0(nullptr), m_proxy1(nullptr), m_algorithm(nullptr), m_internalInfo(nullptr)
-	{
-	}
+	kxBroadphasePair() : m_proxy0(nullptr), m_proxy1(nullptr), m_algorithm(nullptr), m_internalInfo(nullptr) {}
 
 	// Orders the two proxies by unique id.
 	kxBroadphasePair(kxBroadphaseProxy& proxy0, kxBroadphaseProxy& proxy1)
@@ -110,8 +106,7 @@ public:
 		const int uidB0 = b.m_proxy0 ? b.m_proxy0->m_uniqueId : -1;
 		const int uidA1 = a.m_proxy1 ? a.m_proxy1->m_uniqueId : -1;
 		const int uidB1 = b.m_proxy1 ? b.m_proxy1->m_uniqueId : -1;
-		return uidA0 > uidB0 ||
-			   (a.m_proxy0 == b.m_proxy0 && uidA1 > uidB1) ||
+		return uidA0 > uidB0 || (a.m_proxy0 == b.m_proxy0 && uidA1 > uidB1) ||
 			   (a.m_proxy0 == b.m_proxy0 && a.m_proxy1 == b.m_proxy1 &&
 				reinterpret_cast<std::uintptr_t>(a.m_algorithm) > reinterpret_cast<std::uintptr_t>(b.m_algorithm));
 	}

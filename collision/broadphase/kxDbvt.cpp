@@ -52,10 +52,7 @@ inline int splitSide(const kxDbvtNode* leaf, const kxVector3& org, const kxVecto
 }
 }  // namespace
 
-kxDbvt::kxDbvt()
-	: m_root(nullptr), m_free(nullptr), m_lookahead(-1), m_leafCount(0), m_optimizePath(0)
-{
-}
+kxDbvt::kxDbvt() : m_root(nullptr), m_free(nullptr), m_lookahead(-1), m_leafCount(0), m_optimizePath(0) {}
 
 kxDbvt::~kxDbvt() { clear(); }
 
@@ -83,8 +80,7 @@ kxDbvtNode* kxDbvt::createNode(kxDbvtNode* parent, const kxDbvtVolume& volume, v
 	return node;
 }
 
-kxDbvtNode* kxDbvt::createNode(kxDbvtNode* parent, const kxDbvtVolume& volume0, const kxDbvtVolume& volume1,
-							   void* data)
+kxDbvtNode* kxDbvt::createNode(kxDbvtNode* parent, const kxDbvtVolume& volume0, const kxDbvtVolume& volume1, void* data)
 {
 	kxDbvtNode* node = createNode(parent, data);
 	kxDbvtAabbMm::merge(volume0, volume1, node->m_volume);
@@ -134,8 +130,8 @@ void kxDbvt::insertLeaf(kxDbvtNode* root, kxDbvtNode* leaf)
 		return;
 	}
 	while (root->isinternal())
-		root = root->m_children[selectChild(leaf->m_volume, root->m_children[0]->m_volume,
-											root->m_children[1]->m_volume)];
+		root =
+			root->m_children[selectChild(leaf->m_volume, root->m_children[0]->m_volume, root->m_children[1]->m_volume)];
 
 	kxDbvtNode* prev = root->m_parent;
 	kxDbvtNode* node = createNode(prev, leaf->m_volume, root->m_volume, nullptr);
@@ -329,7 +325,7 @@ kxDbvtNode* kxDbvt::topDown(kxAlignedObjectArray<kxDbvtNode*>& leaves, int bu_th
 		if (splitCount[i][0] > 0 && splitCount[i][1] > 0)
 		{
 			const int balance = splitCount[i][0] > splitCount[i][1] ? splitCount[i][0] - splitCount[i][1]
-																	 : splitCount[i][1] - splitCount[i][0];
+																	: splitCount[i][1] - splitCount[i][0];
 			if (balance < bestBalance)
 			{
 				bestAxis = i;
@@ -682,8 +678,7 @@ void kxDbvt::collideTV(const kxDbvtNode* root, const kxDbvtVolume& volume, IColl
 
 void kxDbvt::rayTraverse(const kxDbvtNode* root, const kxVector3& rayFrom, const kxVector3& rayDirectionInverse,
 						 const unsigned int signs[3], kxScalar lambdaMax, const kxVector3& aabbMin,
-						 const kxVector3& aabbMax, kxAlignedObjectArray<const kxDbvtNode*>& stack,
-						 ICollide& policy)
+						 const kxVector3& aabbMax, kxAlignedObjectArray<const kxDbvtNode*>& stack, ICollide& policy)
 {
 	if (!root)
 		return;

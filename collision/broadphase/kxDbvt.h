@@ -229,8 +229,7 @@ private:
 
 	static void rayTraverse(const kxDbvtNode* root, const kxVector3& rayFrom, const kxVector3& rayDirectionInverse,
 							const unsigned int signs[3], kxScalar lambdaMax, const kxVector3& aabbMin,
-							const kxVector3& aabbMax, kxAlignedObjectArray<const kxDbvtNode*>& stack,
-							ICollide& policy);
+							const kxVector3& aabbMax, kxAlignedObjectArray<const kxDbvtNode*>& stack, ICollide& policy);
 };
 
 #endif

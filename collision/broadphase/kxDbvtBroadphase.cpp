@@ -291,7 +291,8 @@ void kxDbvtBroadphase::rayTest(const kxVector3& rayFrom, const kxVector3& rayTo,
 								  rayCallback.m_lambdaMax, aabbMin, aabbMax, callback);
 }
 
-void kxDbvtBroadphase::aabbTest(const kxVector3& aabbMin, const kxVector3& aabbMax, kxBroadphaseAabbCallback& aabbCallback)
+void kxDbvtBroadphase::aabbTest(const kxVector3& aabbMin, const kxVector3& aabbMax,
+								kxBroadphaseAabbCallback& aabbCallback)
 {
 	flushPendingUpdates();
 	BroadphaseAabbTester callback(aabbCallback);

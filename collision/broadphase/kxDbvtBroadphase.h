@@ -46,13 +46,13 @@ public:
 	kxDbvt m_sets[2];
 	kxDbvtProxy* m_stageRoots[STAGECOUNT + 1];
 	kxOverlappingPairCache* m_pairCache;
-	kxScalar m_prediction;       // fraction of the half extents added as velocity
+	kxScalar m_prediction;  // fraction of the half extents added as velocity
 	int m_stageCurrent;
 	int m_fixedUpdatePercent;    // share of the fixed set optimised per pass
 	int m_dynamicUpdatePercent;  // share of the dynamic set optimised per pass
 	int m_cleanupPercent;        // share of the pairs checked per clean-up
 	int m_newPairs;
-	int m_fixedLeft;             // fixed leaves still to optimise
+	int m_fixedLeft;  // fixed leaves still to optimise
 	unsigned int m_updatesCall;
 	unsigned int m_updatesDone;
 	kxScalar m_updatesRatio;
@@ -79,8 +79,7 @@ public:
 				 kxDispatcher* dispatcher) override;
 	void getAabb(kxBroadphaseProxy* proxy, kxVector3& aabbMin, kxVector3& aabbMax) const override;
 	void rayTest(const kxVector3& rayFrom, const kxVector3& rayTo, kxBroadphaseRayCallback& rayCallback,
-				 const kxVector3& aabbMin = kxVector3(0, 0, 0),
-				 const kxVector3& aabbMax = kxVector3(0, 0, 0)) override;
+				 const kxVector3& aabbMin = kxVector3(0, 0, 0), const kxVector3& aabbMax = kxVector3(0, 0, 0)) override;
 	void aabbTest(const kxVector3& aabbMin, const kxVector3& aabbMax, kxBroadphaseAabbCallback& callback) override;
 	void calculateOverlappingPairs(kxDispatcher* dispatcher) override;
 	kxOverlappingPairCache* getOverlappingPairCache() override { return m_pairCache; }

@@ -74,8 +74,7 @@ kxBroadphasePair* kxHashedOverlappingPairCache::internalFindPair(const kxBroadph
 	return index == kNullIndex ? nullptr : &m_overlappingPairArray[index];
 }
 
-kxBroadphasePair* kxHashedOverlappingPairCache::addOverlappingPair(kxBroadphaseProxy* proxy0,
-																   kxBroadphaseProxy* proxy1)
+kxBroadphasePair* kxHashedOverlappingPairCache::addOverlappingPair(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1)
 {
 	gAddedPairs++;
 	if (!needsBroadphaseCollision(proxy0, proxy1))
@@ -201,7 +200,6 @@ void kxHashedOverlappingPairCache::processAllOverlappingPairs(kxOverlapCallback*
 			i++;
 	}
 }
-
 
 void kxHashedOverlappingPairCache::sortOverlappingPairs(kxDispatcher* dispatcher)
 {

@@ -13,8 +13,7 @@ kxSortedOverlappingPairCache::kxSortedOverlappingPairCache()
 
 kxSortedOverlappingPairCache::~kxSortedOverlappingPairCache() {}
 
-kxBroadphasePair* kxSortedOverlappingPairCache::addOverlappingPair(kxBroadphaseProxy* proxy0,
-																   kxBroadphaseProxy* proxy1)
+kxBroadphasePair* kxSortedOverlappingPairCache::addOverlappingPair(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1)
 {
 	if (!needsBroadphaseCollision(proxy0, proxy1))
 		return nullptr;

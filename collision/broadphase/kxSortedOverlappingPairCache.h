@@ -18,8 +18,14 @@ public:
 	void* removeOverlappingPair(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1,
 								kxDispatcher* dispatcher) override;
 
-	kxBroadphasePair* getOverlappingPairArrayPtr() override { return m_overlappingPairArray.size() ? &m_overlappingPairArray[0] : nullptr; }
-	const kxBroadphasePair* getOverlappingPairArrayPtr() const override { return m_overlappingPairArray.size() ? &m_overlappingPairArray[0] : nullptr; }
+	kxBroadphasePair* getOverlappingPairArrayPtr() override
+	{
+		return m_overlappingPairArray.size() ? &m_overlappingPairArray[0] : nullptr;
+	}
+	const kxBroadphasePair* getOverlappingPairArrayPtr() const override
+	{
+		return m_overlappingPairArray.size() ? &m_overlappingPairArray[0] : nullptr;
+	}
 	kxBroadphasePairArray& getOverlappingPairArray() override { return m_overlappingPairArray; }
 	void cleanOverlappingPair(kxBroadphasePair& pair, kxDispatcher* dispatcher) override;
 	int getNumOverlappingPairs() const override { return m_overlappingPairArray.size(); }
@@ -27,7 +33,10 @@ public:
 	void processAllOverlappingPairs(kxOverlapCallback* callback, kxDispatcher* dispatcher) override;
 	kxBroadphasePair* findPair(kxBroadphaseProxy* proxy0, kxBroadphaseProxy* proxy1) override;
 	bool hasDeferredRemoval() override { return true; }
-	void setInternalGhostPairCallback(kxOverlappingPairCallback* ghostPairCallback) override { m_ghostPairCallback = ghostPairCallback; }
+	void setInternalGhostPairCallback(kxOverlappingPairCallback* ghostPairCallback) override
+	{
+		m_ghostPairCallback = ghostPairCallback;
+	}
 	void sortOverlappingPairs(kxDispatcher* dispatcher) override { (void)dispatcher; }
 
 	kxOverlapFilterCallback* getOverlapFilterCallback() { return m_overlapFilterCallback; }

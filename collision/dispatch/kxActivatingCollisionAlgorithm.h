@@ -8,8 +8,7 @@
 class kxActivatingCollisionAlgorithm : public kxCollisionAlgorithm
 {
 public:
-	explicit kxActivatingCollisionAlgorithm(const kxCollisionAlgorithmConstructionInfo& ci)
-		: kxCollisionAlgorithm(ci)
+	explicit kxActivatingCollisionAlgorithm(const kxCollisionAlgorithmConstructionInfo& ci) : kxCollisionAlgorithm(ci)
 	{
 	}
 	kxActivatingCollisionAlgorithm(const kxCollisionAlgorithmConstructionInfo& ci, const kxCollisionObjectWrapper*,

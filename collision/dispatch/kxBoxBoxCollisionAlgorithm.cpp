@@ -17,8 +17,7 @@ kxBoxBoxCollisionAlgorithm::kxBoxBoxCollisionAlgorithm(kxPersistentManifold* mf,
 	if (!m_manifoldPtr &&
 		m_dispatcher->needsCollision(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject()))
 	{
-		m_manifoldPtr =
-			m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
+		m_manifoldPtr = m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
 		m_ownManifold = m_manifoldPtr != nullptr;
 	}
 }

@@ -60,7 +60,7 @@ kxCollisionDispatcher::kxCollisionDispatcher(kxCollisionConfiguration* collision
 kxCollisionDispatcher::~kxCollisionDispatcher() {}
 
 void kxCollisionDispatcher::registerCollisionCreateFunc(int proxyType0, int proxyType1,
-													   kxCollisionAlgorithmCreateFunc* createFunc)
+														kxCollisionAlgorithmCreateFunc* createFunc)
 {
 	KX_ASSERT(proxyType0 >= 0 && proxyType0 < SHAPE_NUM_TYPES && proxyType1 >= 0 && proxyType1 < SHAPE_NUM_TYPES);
 	m_doubleDispatch[proxyType0][proxyType1] = createFunc;
@@ -125,10 +125,7 @@ void kxCollisionDispatcher::releaseManifold(kxPersistentManifold* manifold)
 		kxAlignedFree(manifold);
 }
 
-void kxCollisionDispatcher::clearManifold(kxPersistentManifold* manifold)
-{
-	manifold->clearManifold();
-}
+void kxCollisionDispatcher::clearManifold(kxPersistentManifold* manifold) { manifold->clearManifold(); }
 
 bool kxCollisionDispatcher::needsCollision(const kxCollisionObject* body0, const kxCollisionObject* body1)
 {
@@ -188,7 +185,8 @@ void kxCollisionDispatcher::defaultNearCallback(kxBroadphasePair& collisionPair,
 void* kxCollisionDispatcher::allocateCollisionAlgorithm(int size)
 {
 	// A record that does not fit an element goes to the heap, whatever the pool has free.
-	if (m_collisionAlgorithmPoolAllocator->getFreeCount() && size <= m_collisionAlgorithmPoolAllocator->getElementSize())
+	if (m_collisionAlgorithmPoolAllocator->getFreeCount() &&
+		size <= m_collisionAlgorithmPoolAllocator->getElementSize())
 		return m_collisionAlgorithmPoolAllocator->allocate(size);
 	return kxAlignedAlloc(size_t(size), kHeapAlignment);
 }

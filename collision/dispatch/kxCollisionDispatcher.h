@@ -92,8 +92,8 @@ protected:
 	int m_dispatcherFlags;
 	kxAlignedObjectArray<kxPersistentManifold*> m_manifoldsPtr;
 	kxNearCallback m_nearCallback;
-	kxPoolAllocator* m_collisionAlgorithmPoolAllocator;    // not owned
-	kxPoolAllocator* m_persistentManifoldPoolAllocator;    // not owned
+	kxPoolAllocator* m_collisionAlgorithmPoolAllocator;  // not owned
+	kxPoolAllocator* m_persistentManifoldPoolAllocator;  // not owned
 	kxCollisionAlgorithmCreateFunc* m_doubleDispatch[SHAPE_NUM_TYPES][SHAPE_NUM_TYPES];
 	kxCollisionConfiguration* m_collisionConfiguration;  // not owned
 };

@@ -35,10 +35,7 @@ kxCollisionObject::kxCollisionObject()
 
 kxCollisionObject::~kxCollisionObject() {}
 
-bool kxCollisionObject::checkCollideWithOverride(const kxCollisionObject* /*other*/) const
-{
-	return true;
-}
+bool kxCollisionObject::checkCollideWithOverride(const kxCollisionObject* /*other*/) const { return true; }
 
 void kxCollisionObject::setCollisionShape(kxCollisionShape* collisionShape)
 {
@@ -61,10 +58,7 @@ void kxCollisionObject::activate(bool forceActivation)
 	}
 }
 
-int kxCollisionObject::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxCollisionObjectFloatData));
-}
+int kxCollisionObject::calculateSerializeBufferSize() const { return int(sizeof(kxCollisionObjectFloatData)); }
 
 const char* kxCollisionObject::serialize(void* dataBuffer, kxSerializer* serializer) const
 {

@@ -32,11 +32,11 @@ public:
 	// Bits of m_collisionFlags.
 	enum CollisionFlags
 	{
-		STATIC_OBJECT = 1,            // never moves; islands do not merge through it
-		KINEMATIC_OBJECT = 2,         // moved by the application through its motion state
-		NO_CONTACT_RESPONSE = 4,      // contacts detected but not resolved
-		CUSTOM_MATERIAL_CALLBACK = 8, // new contact points go to the contact-added callback
-		DISABLE_VISUALIZE_OBJECT = 32 // skipped by the world's debug drawing
+		STATIC_OBJECT = 1,             // never moves; islands do not merge through it
+		KINEMATIC_OBJECT = 2,          // moved by the application through its motion state
+		NO_CONTACT_RESPONSE = 4,       // contacts detected but not resolved
+		CUSTOM_MATERIAL_CALLBACK = 8,  // new contact points go to the contact-added callback
+		DISABLE_VISUALIZE_OBJECT = 32  // skipped by the world's debug drawing
 	};
 
 	// Values of m_internalType: what kind of object this is.
@@ -120,10 +120,7 @@ public:
 	// Wakes the object and restarts its sleep timer; static and kinematic
 	// objects are woken only when forced.
 	void activate(bool forceActivation = false);
-	bool isActive() const
-	{
-		return m_activationState1 != ISLAND_SLEEPING && m_activationState1 != DISABLE_SIMULATION;
-	}
+	bool isActive() const { return m_activationState1 != ISLAND_SLEEPING && m_activationState1 != DISABLE_SIMULATION; }
 
 	kxScalar getDeactivationTime() const { return m_deactivationTime; }
 	void setDeactivationTime(kxScalar time) { m_deactivationTime = time; }
@@ -201,13 +198,13 @@ public:
 // transform while still naming its owning object and its parent view.
 struct kxCollisionObjectWrapper
 {
-	const kxCollisionObjectWrapper* m_parent;   // null at top level
+	const kxCollisionObjectWrapper* m_parent;  // null at top level
 	const kxCollisionShape* m_shape;
 	const kxCollisionObject* m_collisionObject;
 	const kxTransform& m_worldTransform;
 
 	kxCollisionObjectWrapper(const kxCollisionObjectWrapper* parent, const kxCollisionShape* shape,
-	                         const kxCollisionObject* collisionObject, const kxTransform& worldTransform)
+							 const kxCollisionObject* collisionObject, const kxTransform& worldTransform)
 		: m_parent(parent), m_shape(shape), m_collisionObject(collisionObject), m_worldTransform(worldTransform)
 	{
 	}

@@ -225,7 +225,8 @@ struct kxCompoundRayLeafCallback : public kxDbvt::ICollide
 
 	void processChild(int index)
 	{
-		const kxTransform childWorldTrans = m_compoundWrap->getWorldTransform() * m_compoundShape->getChildTransform(index);
+		const kxTransform childWorldTrans =
+			m_compoundWrap->getWorldTransform() * m_compoundShape->getChildTransform(index);
 		kxCollisionObjectWrapper childWrap(m_compoundWrap, m_compoundShape->getChildShape(index),
 										   m_compoundWrap->getCollisionObject(), childWorldTrans);
 		kxCompoundChildRayAdapter adapter(index, &m_resultCallback);
@@ -299,10 +300,9 @@ struct kxSingleSweepCallback : public kxBroadphaseRayCallback
 			return false;
 		const kxCollisionObject* collisionObject = static_cast<const kxCollisionObject*>(proxy->m_clientObject);
 		if (m_resultCallback.needsCollision(collisionObject->getBroadphaseHandle()))
-			kxCollisionWorld::objectQuerySingle(m_castShape, m_convexFromTrans, m_convexToTrans, collisionObject,
-												collisionObject->getCollisionShape(),
-												collisionObject->getWorldTransform(), m_resultCallback,
-												m_allowedCcdPenetration);
+			kxCollisionWorld::objectQuerySingle(
+				m_castShape, m_convexFromTrans, m_convexToTrans, collisionObject, collisionObject->getCollisionShape(),
+				collisionObject->getWorldTransform(), m_resultCallback, m_allowedCcdPenetration);
 		return true;
 	}
 };
@@ -427,8 +427,7 @@ bool kxCollisionWorld::RayResultCallback::needsCollision(const kxBroadphaseProxy
 	return filterAccepts(m_collisionFilterGroup, m_collisionFilterMask, proxy0);
 }
 
-kxScalar kxCollisionWorld::ClosestRayResultCallback::addSingleResult(LocalRayResult& rayResult,
-																	  bool normalInWorldSpace)
+kxScalar kxCollisionWorld::ClosestRayResultCallback::addSingleResult(LocalRayResult& rayResult, bool normalInWorldSpace)
 {
 	m_closestHitFraction = rayResult.m_hitFraction;
 	m_collisionObject = rayResult.m_collisionObject;
@@ -446,7 +445,7 @@ bool kxCollisionWorld::ConvexResultCallback::needsCollision(const kxBroadphasePr
 }
 
 kxScalar kxCollisionWorld::ClosestConvexResultCallback::addSingleResult(LocalConvexResult& convexResult,
-																		 bool normalInWorldSpace)
+																		bool normalInWorldSpace)
 {
 	m_closestHitFraction = convexResult.m_hitFraction;
 	m_hitCollisionObject = convexResult.m_hitCollisionObject;
@@ -480,10 +479,7 @@ kxCollisionWorld::~kxCollisionWorld()
 		releaseProxy(m_broadphasePairCache, m_dispatcher1, m_collisionObjects[i]);
 }
 
-kxOverlappingPairCache* kxCollisionWorld::getPairCache()
-{
-	return m_broadphasePairCache->getOverlappingPairCache();
-}
+kxOverlappingPairCache* kxCollisionWorld::getPairCache() { return m_broadphasePairCache->getOverlappingPairCache(); }
 
 void kxCollisionWorld::addCollisionObject(kxCollisionObject* collisionObject, short collisionFilterGroup,
 										  short collisionFilterMask)
@@ -494,9 +490,8 @@ void kxCollisionWorld::addCollisionObject(kxCollisionObject* collisionObject, sh
 	kxVector3 minAabb, maxAabb;
 	collisionObject->getCollisionShape()->getAabb(collisionObject->getWorldTransform(), minAabb, maxAabb);
 	const int type = collisionObject->getCollisionShape()->getShapeType();
-	kxBroadphaseProxy* proxy = getBroadphase()->createProxy(minAabb, maxAabb, type, collisionObject,
-															collisionFilterGroup, collisionFilterMask, m_dispatcher1,
-															nullptr);
+	kxBroadphaseProxy* proxy = getBroadphase()->createProxy(
+		minAabb, maxAabb, type, collisionObject, collisionFilterGroup, collisionFilterMask, m_dispatcher1, nullptr);
 	// Without a proxy the object stays in the list but takes part in no pair
 	// and no query.
 	if (!proxy)
@@ -553,8 +548,7 @@ void kxCollisionWorld::updateSingleAabb(kxCollisionObject* colObj)
 	{
 		gReportAabbOverflow = false;
 		m_debugDrawer->reportErrorWarning("Overflow in AABB, object removed from simulation");
-		m_debugDrawer->reportErrorWarning(
-			"If you can reproduce this, please email bugs@quokka-physics.example.org\n");
+		m_debugDrawer->reportErrorWarning("If you can reproduce this, please email bugs@quokka-physics.example.org\n");
 		m_debugDrawer->reportErrorWarning("Please include above information, your Platform, version of OS.\n");
 		m_debugDrawer->reportErrorWarning("Thanks.\n");
 	}
@@ -676,8 +670,8 @@ void kxCollisionWorld::rayTest(const kxVector3& rayFromWorld, const kxVector3& r
 void kxCollisionWorld::objectQuerySingle(const kxConvexShape* castShape, const kxTransform& convexFromTrans,
 										 const kxTransform& convexToTrans, const kxCollisionObject* collisionObject,
 										 const kxCollisionShape* collisionShape,
-										 const kxTransform& colObjWorldTransform,
-										 ConvexResultCallback& resultCallback, kxScalar allowedPenetration)
+										 const kxTransform& colObjWorldTransform, ConvexResultCallback& resultCallback,
+										 kxScalar allowedPenetration)
 {
 	kxCollisionObjectWrapper tmpOb(nullptr, collisionShape, collisionObject, colObjWorldTransform);
 	objectQuerySingleInternal(castShape, convexFromTrans, convexToTrans, &tmpOb, resultCallback, allowedPenetration);
@@ -773,8 +767,8 @@ void kxCollisionWorld::convexSweepTest(const kxConvexShape* castShape, const kxT
 
 	kxSingleSweepCallback convexCB(castShape, convexFromWorld, convexToWorld, this, resultCallback,
 								   allowedCcdPenetration);
-	m_broadphasePairCache->rayTest(convexFromWorld.getOrigin(), convexToWorld.getOrigin(), convexCB,
-								   castShapeAabbMin, castShapeAabbMax);
+	m_broadphasePairCache->rayTest(convexFromWorld.getOrigin(), convexToWorld.getOrigin(), convexCB, castShapeAabbMin,
+								   castShapeAabbMax);
 }
 
 void kxCollisionWorld::contactTest(kxCollisionObject* colObj, ContactResultCallback& resultCallback)

@@ -54,8 +54,8 @@ public:
 
 		const kxCollisionObject* m_collisionObject;
 		LocalShapeInfo* m_localShapeInfo;  // may be null
-		kxVector3 m_hitNormalLocal;  // world space when reported with normalInWorldSpace
-		kxScalar m_hitFraction;      // along the ray, 0 at its start, 1 at its end
+		kxVector3 m_hitNormalLocal;        // world space when reported with normalInWorldSpace
+		kxScalar m_hitFraction;            // along the ray, 0 at its start, 1 at its end
 	};
 
 	// Receiver of ray hits. Queries report a hit only when it is closer than
@@ -128,8 +128,7 @@ public:
 		short m_collisionFilterGroup;
 		short m_collisionFilterMask;
 
-		ConvexResultCallback()
-			: m_closestHitFraction(kxScalar(1)), m_collisionFilterGroup(1), m_collisionFilterMask(-1)
+		ConvexResultCallback() : m_closestHitFraction(kxScalar(1)), m_collisionFilterGroup(1), m_collisionFilterMask(-1)
 		{
 		}
 		virtual ~ConvexResultCallback() {}
@@ -206,8 +205,7 @@ public:
 	// Every contact of colObj with the objects whose boxes overlap its own.
 	void contactTest(kxCollisionObject* colObj, ContactResultCallback& resultCallback);
 	// The contacts of one pair, without the broadphase.
-	void contactPairTest(kxCollisionObject* colObjA, kxCollisionObject* colObjB,
-						 ContactResultCallback& resultCallback);
+	void contactPairTest(kxCollisionObject* colObjA, kxCollisionObject* colObjB, ContactResultCallback& resultCallback);
 
 	// One object against a ray given by two poses (only their origins matter).
 	static void rayTestSingle(const kxTransform& rayFromTrans, const kxTransform& rayToTrans,
@@ -222,8 +220,7 @@ public:
 								  const kxCollisionShape* collisionShape, const kxTransform& colObjWorldTransform,
 								  ConvexResultCallback& resultCallback, kxScalar allowedPenetration);
 	static void objectQuerySingleInternal(const kxConvexShape* castShape, const kxTransform& convexFromTrans,
-										  const kxTransform& convexToTrans,
-										  const kxCollisionObjectWrapper* colObjWrap,
+										  const kxTransform& convexToTrans, const kxCollisionObjectWrapper* colObjWrap,
 										  ConvexResultCallback& resultCallback, kxScalar allowedPenetration);
 
 	int getNumCollisionObjects() const { return m_collisionObjects.size(); }

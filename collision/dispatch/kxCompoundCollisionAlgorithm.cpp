@@ -46,10 +46,7 @@ kxCompoundCollisionAlgorithm::kxCompoundCollisionAlgorithm(const kxCollisionAlgo
 	preallocateChildAlgorithms(body0Wrap, body1Wrap);
 }
 
-kxCompoundCollisionAlgorithm::~kxCompoundCollisionAlgorithm()
-{
-	removeChildAlgorithms();
-}
+kxCompoundCollisionAlgorithm::~kxCompoundCollisionAlgorithm() { removeChildAlgorithms(); }
 
 void kxCompoundCollisionAlgorithm::preallocateChildAlgorithms(const kxCollisionObjectWrapper* body0Wrap,
 															  const kxCollisionObjectWrapper* body1Wrap)

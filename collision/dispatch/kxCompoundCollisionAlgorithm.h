@@ -19,9 +19,9 @@ class kxManifoldResult;
 class kxCompoundCollisionAlgorithm : public kxActivatingCollisionAlgorithm
 {
 	kxAlignedObjectArray<kxCollisionAlgorithm*> m_childCollisionAlgorithms;  // one slot per child, null = none
-	bool m_isSwapped;  // true when body 1 of the pair is the compound
+	bool m_isSwapped;                        // true when body 1 of the pair is the compound
 	kxPersistentManifold* m_sharedManifold;  // from the construction info; usually null
-	int m_compoundShapeRevision;  // the shape's update revision the child algorithms were built for
+	int m_compoundShapeRevision;             // the shape's update revision the child algorithms were built for
 
 	void removeChildAlgorithms();
 	void preallocateChildAlgorithms(const kxCollisionObjectWrapper* body0Wrap,
@@ -72,8 +72,9 @@ struct kxCompoundLeafCallback : public kxDbvt::ICollide
 	kxCollisionAlgorithm** m_childCollisionAlgorithms;
 	kxPersistentManifold* m_sharedManifold;
 
-	kxCompoundLeafCallback(const kxCollisionObjectWrapper* compoundObjWrap, const kxCollisionObjectWrapper* otherObjWrap,
-						   kxDispatcher* dispatcher, const kxDispatcherInfo& dispatchInfo, kxManifoldResult* resultOut,
+	kxCompoundLeafCallback(const kxCollisionObjectWrapper* compoundObjWrap,
+						   const kxCollisionObjectWrapper* otherObjWrap, kxDispatcher* dispatcher,
+						   const kxDispatcherInfo& dispatchInfo, kxManifoldResult* resultOut,
 						   kxCollisionAlgorithm** childCollisionAlgorithms, kxPersistentManifold* sharedManifold)
 		: m_compoundColObjWrap(compoundObjWrap),
 		  m_otherObjWrap(otherObjWrap),

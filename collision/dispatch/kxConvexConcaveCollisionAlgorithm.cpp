@@ -37,7 +37,9 @@ struct kxSphereCastTriangleCallback : public kxTriangleCallback
 
 	kxSphereCastTriangleCallback(const kxTransform& from, const kxTransform& to, kxScalar ccdSphereRadius,
 								 kxScalar hitFraction)
-		: m_ccdSphereFromTrans(from), m_ccdSphereToTrans(to), m_ccdSphereRadius(ccdSphereRadius),
+		: m_ccdSphereFromTrans(from),
+		  m_ccdSphereToTrans(to),
+		  m_ccdSphereRadius(ccdSphereRadius),
 		  m_hitFraction(hitFraction)
 	{
 	}
@@ -101,8 +103,8 @@ void kxConvexConcaveCollisionAlgorithm::processCollision(const kxCollisionObject
 	const kxScalar collisionMarginTriangle = concaveShape->getMargin();
 
 	resultOut->setPersistentManifold(manifold);
-	m_convexTriangleCallback.setTimeStepAndCounters(collisionMarginTriangle, dispatchInfo, convexBodyWrap,
-													triBodyWrap, resultOut);
+	m_convexTriangleCallback.setTimeStepAndCounters(collisionMarginTriangle, dispatchInfo, convexBodyWrap, triBodyWrap,
+													resultOut);
 	manifold->setBodies(convexBodyWrap->getCollisionObject(), triBodyWrap->getCollisionObject());
 
 	concaveShape->processAllTriangles(&m_convexTriangleCallback, m_convexTriangleCallback.getAabbMin(),

@@ -106,14 +106,10 @@ kxCollisionAlgorithm* kxConvexConvexAlgorithm::CreateFunc::CreateCollisionAlgori
 											 m_numPerturbationIterations, m_minimumPointsPerturbationThreshold);
 }
 
-kxConvexConvexAlgorithm::kxConvexConvexAlgorithm(kxPersistentManifold* mf,
-												 const kxCollisionAlgorithmConstructionInfo& ci,
-												 const kxCollisionObjectWrapper* body0Wrap,
-												 const kxCollisionObjectWrapper* body1Wrap,
-												 kxVoronoiSimplexSolver* simplexSolver,
-												 kxConvexPenetrationDepthSolver* pdSolver,
-												 int numPerturbationIterations,
-												 int minimumPointsPerturbationThreshold)
+kxConvexConvexAlgorithm::kxConvexConvexAlgorithm(
+	kxPersistentManifold* mf, const kxCollisionAlgorithmConstructionInfo& ci, const kxCollisionObjectWrapper* body0Wrap,
+	const kxCollisionObjectWrapper* body1Wrap, kxVoronoiSimplexSolver* simplexSolver,
+	kxConvexPenetrationDepthSolver* pdSolver, int numPerturbationIterations, int minimumPointsPerturbationThreshold)
 	: kxActivatingCollisionAlgorithm(ci, body0Wrap, body1Wrap),
 	  m_simplexSolver(simplexSolver),
 	  m_pdSolver(pdSolver),
@@ -139,8 +135,7 @@ void kxConvexConvexAlgorithm::processCollision(const kxCollisionObjectWrapper* b
 {
 	if (!m_manifoldPtr)
 	{
-		m_manifoldPtr =
-			m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
+		m_manifoldPtr = m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
 		// A dispatcher out of manifolds may refuse one: skip the pair this step.
 		if (!m_manifoldPtr)
 			return;
@@ -195,9 +190,8 @@ bool kxConvexConvexAlgorithm::closestPoints(const kxConvexShape* shapeA, const k
 	if (curved && m_gjkEpa)
 	{
 		kxGjkEpaSolver2::sResults results;
-		const kxGjkEpaSolver2::eClosestPoints answer =
-			kxGjkEpaSolver2::ClosestPoints(shapeA, input.m_transformA, shapeB, input.m_transformB,
-										   input.m_maximumDistanceSquared, m_memory, results);
+		const kxGjkEpaSolver2::eClosestPoints answer = kxGjkEpaSolver2::ClosestPoints(
+			shapeA, input.m_transformA, shapeB, input.m_transformB, input.m_maximumDistanceSquared, m_memory, results);
 		if (answer != kxGjkEpaSolver2::Unanswered)
 		{
 			gNumGjkChecks++;
@@ -311,7 +305,8 @@ kxScalar kxConvexConvexAlgorithm::calculateTimeOfImpact(kxCollisionObject* col0,
 
 	// Casts one body's shape against a sphere of the other body's swept-sphere
 	// radius, both over their step's motion, and lowers the hit fractions.
-	auto sweep = [&](const kxConvexShape* shapeA, const kxConvexShape* shapeB) {
+	auto sweep = [&](const kxConvexShape* shapeA, const kxConvexShape* shapeB)
+	{
 		kxConvexCast::CastResult result;
 		kxVoronoiSimplexSolver voronoiSimplex;
 		voronoiSimplex.setEqualVertexThreshold(VORONOI_DEFAULT_EQUAL_VERTEX_THRESHOLD);

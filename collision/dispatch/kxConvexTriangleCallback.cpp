@@ -16,8 +16,8 @@ kxConvexTriangleCallback::kxConvexTriangleCallback(kxDispatcher* dispatcher, con
 	  m_dispatchInfoPtr(nullptr),
 	  m_collisionMarginTriangle(kxScalar(0))
 {
-	m_manifoldPtr = m_dispatcher->getNewManifold(m_convexBodyWrap->getCollisionObject(),
-												 m_triBodyWrap->getCollisionObject());
+	m_manifoldPtr =
+		m_dispatcher->getNewManifold(m_convexBodyWrap->getCollisionObject(), m_triBodyWrap->getCollisionObject());
 	clearCache();
 }
 

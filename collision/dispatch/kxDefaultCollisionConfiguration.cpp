@@ -65,7 +65,8 @@ kxDefaultCollisionConfiguration::kxDefaultCollisionConfiguration(
 	collisionAlgorithmMaxElementSize = maxInt(collisionAlgorithmMaxElementSize, int(sizeof(kxEmptyAlgorithm)));
 	collisionAlgorithmMaxElementSize =
 		maxInt(collisionAlgorithmMaxElementSize, int(sizeof(kxSphereSphereCollisionAlgorithm)));
-	collisionAlgorithmMaxElementSize = maxInt(collisionAlgorithmMaxElementSize, int(sizeof(kxBoxBoxCollisionAlgorithm)));
+	collisionAlgorithmMaxElementSize =
+		maxInt(collisionAlgorithmMaxElementSize, int(sizeof(kxBoxBoxCollisionAlgorithm)));
 	collisionAlgorithmMaxElementSize =
 		maxInt(collisionAlgorithmMaxElementSize, int(sizeof(kxSphereTriangleCollisionAlgorithm)));
 	collisionAlgorithmMaxElementSize =
@@ -103,8 +104,8 @@ kxDefaultCollisionConfiguration::kxDefaultCollisionConfiguration(
 	else
 	{
 		m_ownsCollisionAlgorithmPool = true;
-		m_collisionAlgorithmPool =
-			new kxPoolAllocator(collisionAlgorithmMaxElementSize, constructionInfo.m_defaultMaxCollisionAlgorithmPoolSize);
+		m_collisionAlgorithmPool = new kxPoolAllocator(collisionAlgorithmMaxElementSize,
+													   constructionInfo.m_defaultMaxCollisionAlgorithmPoolSize);
 	}
 }
 
@@ -135,7 +136,7 @@ kxDefaultCollisionConfiguration::~kxDefaultCollisionConfiguration()
 }
 
 kxCollisionAlgorithmCreateFunc* kxDefaultCollisionConfiguration::getCollisionAlgorithmCreateFunc(int proxyType0,
-																								  int proxyType1)
+																								 int proxyType1)
 {
 	if (proxyType0 == SHAPE_SPHERE && proxyType1 == SHAPE_SPHERE)
 		return m_sphereSphereCF;

@@ -40,19 +40,19 @@ struct kxDispatcherInfo
 	{
 	}
 
-	kxScalar m_timeStep;       // current (sub)step length in seconds
-	int m_stepCount;           // reset to 0 every sub-step; not read
-	int m_dispatchFunc;        // DISPATCH_DISCRETE, anything else is continuous
-	kxScalar m_timeOfImpact;   // continuous mode: smallest time of impact so far, in [0, 1]
-	bool m_useContinuous;      // widen boxes of moving bodies to their predicted pose
-	kxIDebugDraw* m_debugDraw; // algorithms may draw through it; may be null
-	bool m_enableSatConvex;    // allow separating-axis clipping for convex pairs
-	bool m_enableOffload;      // reserved
-	bool m_useEpa;             // reserved
-	kxScalar m_allowedCcdPenetration;  // penetration tolerated by continuous sweeps
-	bool m_useConvexConservativeDistanceUtil;      // reserved
-	kxScalar m_convexConservativeDistanceThreshold; // reserved
-	kxStackAlloc* m_stackAllocator;    // scratch memory for algorithms
+	kxScalar m_timeStep;                             // current (sub)step length in seconds
+	int m_stepCount;                                 // reset to 0 every sub-step; not read
+	int m_dispatchFunc;                              // DISPATCH_DISCRETE, anything else is continuous
+	kxScalar m_timeOfImpact;                         // continuous mode: smallest time of impact so far, in [0, 1]
+	bool m_useContinuous;                            // widen boxes of moving bodies to their predicted pose
+	kxIDebugDraw* m_debugDraw;                       // algorithms may draw through it; may be null
+	bool m_enableSatConvex;                          // allow separating-axis clipping for convex pairs
+	bool m_enableOffload;                            // reserved
+	bool m_useEpa;                                   // reserved
+	kxScalar m_allowedCcdPenetration;                // penetration tolerated by continuous sweeps
+	bool m_useConvexConservativeDistanceUtil;        // reserved
+	kxScalar m_convexConservativeDistanceThreshold;  // reserved
+	kxStackAlloc* m_stackAllocator;                  // scratch memory for algorithms
 };
 
 // Hands out contact manifolds and algorithm memory, chooses pair algorithms

@@ -19,8 +19,8 @@ kxScalar kxEmptyAlgorithm::calculateTimeOfImpact(kxCollisionObject*, kxCollision
 void kxEmptyAlgorithm::getAllContactManifolds(kxManifoldArray&) {}
 
 kxCollisionAlgorithm* kxEmptyAlgorithm::CreateFunc::CreateCollisionAlgorithm(kxCollisionAlgorithmConstructionInfo& ci,
-																			  const kxCollisionObjectWrapper*,
-																			  const kxCollisionObjectWrapper*)
+																			 const kxCollisionObjectWrapper*,
+																			 const kxCollisionObjectWrapper*)
 {
 	void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kxEmptyAlgorithm));
 	if (!mem)

@@ -74,9 +74,8 @@ void kxManifoldResult::addContactPoint(const kxVector3& normalOnBInWorld, const 
 	else
 		insertIndex = m_manifoldPtr->addManifoldPoint(newPt);
 
-	if (gContactAddedCallback &&
-		((obj0->getCollisionFlags() & kxCollisionObject::CUSTOM_MATERIAL_CALLBACK) ||
-		 (obj1->getCollisionFlags() & kxCollisionObject::CUSTOM_MATERIAL_CALLBACK)))
+	if (gContactAddedCallback && ((obj0->getCollisionFlags() & kxCollisionObject::CUSTOM_MATERIAL_CALLBACK) ||
+								  (obj1->getCollisionFlags() & kxCollisionObject::CUSTOM_MATERIAL_CALLBACK)))
 	{
 		// Hand over the wrappers in the manifold's own body order, matching the
 		// stored point's part ids and indices.

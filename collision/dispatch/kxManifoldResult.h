@@ -10,7 +10,8 @@ class kxCollisionObject;
 // Hook for every contact stored for an object with CUSTOM_MATERIAL_CALLBACK;
 // may change the stored point's friction and restitution. The result is ignored.
 typedef bool (*kxContactAddedCallback)(kxManifoldPoint& cp, const kxCollisionObjectWrapper* colObj0Wrap, int partId0,
-									   int index0, const kxCollisionObjectWrapper* colObj1Wrap, int partId1, int index1);
+									   int index0, const kxCollisionObjectWrapper* colObj1Wrap, int partId1,
+									   int index1);
 extern kxContactAddedCallback gContactAddedCallback;
 
 // Friction of a contact: the product of the two objects' coefficients, held

@@ -15,8 +15,7 @@ kxSphereSphereCollisionAlgorithm::kxSphereSphereCollisionAlgorithm(kxPersistentM
 {
 	if (!m_manifoldPtr)
 	{
-		m_manifoldPtr =
-			m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
+		m_manifoldPtr = m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
 		// A dispatcher without free manifolds may refuse: the pair is then skipped.
 		m_ownManifold = m_manifoldPtr != nullptr;
 	}

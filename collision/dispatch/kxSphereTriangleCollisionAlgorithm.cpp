@@ -9,9 +9,11 @@
 #include "collision/narrowphase/kxSphereTriangleDetector.h"
 #include "collision/shapes/kxTriangleShape.h"
 
-kxSphereTriangleCollisionAlgorithm::kxSphereTriangleCollisionAlgorithm(
-	kxPersistentManifold* mf, const kxCollisionAlgorithmConstructionInfo& ci, const kxCollisionObjectWrapper* body0Wrap,
-	const kxCollisionObjectWrapper* body1Wrap, bool swapped)
+kxSphereTriangleCollisionAlgorithm::kxSphereTriangleCollisionAlgorithm(kxPersistentManifold* mf,
+																	   const kxCollisionAlgorithmConstructionInfo& ci,
+																	   const kxCollisionObjectWrapper* body0Wrap,
+																	   const kxCollisionObjectWrapper* body1Wrap,
+																	   bool swapped)
 	: kxActivatingCollisionAlgorithm(ci, body0Wrap, body1Wrap),
 	  m_ownManifold(false),
 	  m_manifoldPtr(mf),
@@ -19,8 +21,7 @@ kxSphereTriangleCollisionAlgorithm::kxSphereTriangleCollisionAlgorithm(
 {
 	if (!m_manifoldPtr)
 	{
-		m_manifoldPtr =
-			m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
+		m_manifoldPtr = m_dispatcher->getNewManifold(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
 		m_ownManifold = m_manifoldPtr != nullptr;
 	}
 }

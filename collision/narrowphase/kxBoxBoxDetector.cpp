@@ -156,12 +156,12 @@ bool findSeparatingAxis(BoxPair& pair, const kxMatrix3x3& R1, SeparatingAxis& ax
 		 0, -R[0][1]},
 		{pp[0] * R[2][2] - pp[2] * R[0][2], A[0] * Q[2][2] + A[2] * Q[0][2] + B[0] * Q[1][1] + B[1] * Q[1][0], R[2][2],
 		 0, -R[0][2]},
-		{pp[1] * R[0][0] - pp[0] * R[1][0], A[0] * Q[1][0] + A[1] * Q[0][0] + B[1] * Q[2][2] + B[2] * Q[2][1],
-		 -R[1][0], R[0][0], 0},
-		{pp[1] * R[0][1] - pp[0] * R[1][1], A[0] * Q[1][1] + A[1] * Q[0][1] + B[0] * Q[2][2] + B[2] * Q[2][0],
-		 -R[1][1], R[0][1], 0},
-		{pp[1] * R[0][2] - pp[0] * R[1][2], A[0] * Q[1][2] + A[1] * Q[0][2] + B[0] * Q[2][1] + B[1] * Q[2][0],
-		 -R[1][2], R[0][2], 0},
+		{pp[1] * R[0][0] - pp[0] * R[1][0], A[0] * Q[1][0] + A[1] * Q[0][0] + B[1] * Q[2][2] + B[2] * Q[2][1], -R[1][0],
+		 R[0][0], 0},
+		{pp[1] * R[0][1] - pp[0] * R[1][1], A[0] * Q[1][1] + A[1] * Q[0][1] + B[0] * Q[2][2] + B[2] * Q[2][0], -R[1][1],
+		 R[0][1], 0},
+		{pp[1] * R[0][2] - pp[0] * R[1][2], A[0] * Q[1][2] + A[1] * Q[0][2] + B[0] * Q[2][1] + B[1] * Q[2][0], -R[1][2],
+		 R[0][2], 0},
 	};
 	kxVector3 normalInBox1;
 	for (int k = 0; k < 9; ++k)
@@ -374,7 +374,8 @@ void reportFacePoints(const FaceContact& face, const ClippedPoints& clipped, con
 
 	// Points of the incident face are on box 2 when box 1 is the reference;
 	// otherwise they lie on box 1 and move onto box 2's face.
-	auto report = [&](int i) {
+	auto report = [&](int i)
+	{
 		kxVector3 pointInWorld = clipped.point[i] + face.pa;
 		if (!face.box1IsReference)
 			pointInWorld -= normal * clipped.depth[i];

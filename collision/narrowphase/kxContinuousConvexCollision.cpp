@@ -39,8 +39,7 @@ void kxContinuousConvexCollision::computeClosestPoints(const kxTransform& transA
 }
 
 bool kxContinuousConvexCollision::calcTimeOfImpact(const kxTransform& fromA, const kxTransform& toA,
-												   const kxTransform& fromB, const kxTransform& toB,
-												   CastResult& result)
+												   const kxTransform& fromB, const kxTransform& toB, CastResult& result)
 {
 	// Constant velocities that carry each shape from its start to its end pose in unit time.
 	kxVector3 linVelA;

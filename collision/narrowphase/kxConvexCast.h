@@ -17,10 +17,7 @@ public:
 	// before casting; a cast that succeeds overwrites it with its own.
 	struct CastResult
 	{
-		CastResult()
-			: m_fraction(KX_LARGE_FLOAT), m_debugDrawer(nullptr), m_allowedPenetration(kxScalar(0))
-		{
-		}
+		CastResult() : m_fraction(KX_LARGE_FLOAT), m_debugDrawer(nullptr), m_allowedPenetration(kxScalar(0)) {}
 
 		// Hooks for visualising the search; they do nothing here.
 		virtual void DebugDraw(kxScalar fraction) { (void)fraction; }
@@ -35,9 +32,9 @@ public:
 
 		kxTransform m_hitTransformA;  // not written by the casts of this engine
 		kxTransform m_hitTransformB;
-		kxVector3 m_normal;       // world frame, from B towards A (not always unit length)
-		kxVector3 m_hitPoint;     // world frame, on B
-		kxScalar m_fraction;      // of the motion, 0..1
+		kxVector3 m_normal;    // world frame, from B towards A (not always unit length)
+		kxVector3 m_hitPoint;  // world frame, on B
+		kxScalar m_fraction;   // of the motion, 0..1
 		kxIDebugDraw* m_debugDrawer;
 		// Depth the shapes may already overlap at the start and still count as
 		// approaching (casts reject motions that do not close in by more).

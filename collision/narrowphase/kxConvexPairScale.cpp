@@ -38,7 +38,8 @@ kxScalar kxConvexShapeSize(const kxConvexShape* shape)
 			const kxVector3& p1 = *triangle->getVertexPtr(1);
 			const kxVector3& p2 = *triangle->getVertexPtr(2);
 			const kxVector3 centroid = (p0 + p1 + p2) / kxScalar(3);
-			const kxScalar farthest2 = kxMax(centroid.distance2(p0), kxMax(centroid.distance2(p1), centroid.distance2(p2)));
+			const kxScalar farthest2 =
+				kxMax(centroid.distance2(p0), kxMax(centroid.distance2(p1), centroid.distance2(p2)));
 			return kxSqrt(farthest2) + triangle->getMarginNV();
 		}
 		default:

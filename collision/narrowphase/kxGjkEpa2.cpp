@@ -34,10 +34,12 @@ static const U kNextNext3[] = {2, 0, 1};
 static bool encloseAlongEitherSign(GJK& gjk, const kxVector3& dir)
 {
 	gjk.appendvertice(*gjk.m_simplex, dir);
-	if (gjk.EncloseOrigin()) return true;
+	if (gjk.EncloseOrigin())
+		return true;
 	gjk.removevertice(*gjk.m_simplex);
 	gjk.appendvertice(*gjk.m_simplex, -dir);
-	if (gjk.EncloseOrigin()) return true;
+	if (gjk.EncloseOrigin())
+		return true;
 	gjk.removevertice(*gjk.m_simplex);
 	return false;
 }
@@ -52,7 +54,8 @@ MinkowskiDiff::MinkowskiDiff() : m_enableMargin(false), m_scale(kxScalar(1))
 
 void MinkowskiDiff::EnableMargin(bool enable)
 {
-	for (U i = 0; i < 2; ++i) m_shapeMargins[i] = m_shapes[i]->getMarginNonVirtual();
+	for (U i = 0; i < 2; ++i)
+		m_shapeMargins[i] = m_shapes[i]->getMarginNonVirtual();
 	UseMargins(enable);
 	m_core0 = kxConvexCoreSupport(m_shapes[0]);
 	m_core1 = kxConvexCoreSupport(m_shapes[1], m_toshape0);
@@ -84,7 +87,8 @@ void GJK::Initialize()
 	m_shape = nullptr;
 	m_accuracy = GJK_ACCURACY;
 	m_duplicated = GJK_DUPLICATED_EPS;
-	for (U i = 0; i < 2; i++) m_simplices[i].rank = 0;
+	for (U i = 0; i < 2; i++)
+		m_simplices[i].rank = 0;
 }
 
 void GJK::removevertice(sSimplex& simplex)
@@ -139,13 +143,15 @@ void GJK::begin(const MinkowskiDiff& shapearg, const kxVector3& guess, sProgress
 	m_ray = m_simplices[0].c[0]->w;
 	progress.alpha = kxScalar(0);
 	progress.clastw = 0;
-	for (U i = 0; i < 4; ++i) progress.lastw[i] = m_ray;
+	for (U i = 0; i < 4; ++i)
+		progress.lastw[i] = m_ray;
 }
 
 bool GJK::beginFrom(const MinkowskiDiff& shapearg, const kxVector3* directions, U count, sProgress& progress)
 {
 	KX_ASSERT(count >= 1 && count <= 3);
-	for (U i = 0; i < 4; ++i) m_free[i] = &m_store[i];
+	for (U i = 0; i < 4; ++i)
+		m_free[i] = &m_store[i];
 	m_nfree = 4;
 	m_current = 0;
 	m_status = Valid;
@@ -153,7 +159,8 @@ bool GJK::beginFrom(const MinkowskiDiff& shapearg, const kxVector3* directions, 
 	m_distance = kxScalar(0);
 	sSimplex& cs = m_simplices[0];
 	cs.rank = 0;
-	for (U i = 0; i < count; ++i) getsupportUnit(directions[i], *takeVertex(cs));
+	for (U i = 0; i < count; ++i)
+		getsupportUnit(directions[i], *takeVertex(cs));
 	if (count == 1)
 	{
 		cs.p[0] = kxScalar(1);
@@ -173,7 +180,8 @@ bool GJK::beginFrom(const MinkowskiDiff& shapearg, const kxVector3* directions, 
 	const sSimplex& kept = m_simplices[m_current];
 	progress.alpha = kxScalar(0);
 	progress.clastw = 0;
-	for (U i = 0; i < 4; ++i) progress.lastw[i] = kept.c[i < kept.rank ? i : 0]->w;
+	for (U i = 0; i < 4; ++i)
+		progress.lastw[i] = kept.c[i < kept.rank ? i : 0]->w;
 	return true;
 }
 
@@ -181,7 +189,8 @@ bool GJK::beginInside(const MinkowskiDiff& shapearg, const kxVector3* d, const k
 					  U count)
 {
 	KX_ASSERT(count >= 1 && count <= 4);
-	for (U i = 0; i < 4; ++i) m_free[i] = &m_store[i];
+	for (U i = 0; i < 4; ++i)
+		m_free[i] = &m_store[i];
 	m_nfree = 4;
 	m_current = 0;
 	m_shape = &shapearg;
@@ -260,7 +269,8 @@ void GJK::keep(const kxScalar* weights, U mask)
 			m_free[m_nfree++] = cs.c[i];
 		}
 	}
-	if (mask == 15) m_status = Inside;
+	if (mask == 15)
+		m_status = Inside;
 }
 
 bool GJK::madeProgress(const kxVector3& w, kxScalar rl, sProgress& progress)
@@ -322,7 +332,8 @@ bool GJK::EncloseOrigin()
 			{
 				kxVector3 axis(kxScalar(0), kxScalar(0), kxScalar(0));
 				axis[i] = kxScalar(1);
-				if (encloseAlongEitherSign(*this, axis)) return true;
+				if (encloseAlongEitherSign(*this, axis))
+					return true;
 			}
 			break;
 		}
@@ -334,7 +345,8 @@ bool GJK::EncloseOrigin()
 				kxVector3 axis(kxScalar(0), kxScalar(0), kxScalar(0));
 				axis[i] = kxScalar(1);
 				const kxVector3 p = d.cross(axis);
-				if (p.length2() > kxScalar(0) && encloseAlongEitherSign(*this, p)) return true;
+				if (p.length2() > kxScalar(0) && encloseAlongEitherSign(*this, p))
+					return true;
 			}
 			break;
 		}
@@ -342,7 +354,8 @@ bool GJK::EncloseOrigin()
 		{
 			const kxVector3 n =
 				(m_simplex->c[1]->w - m_simplex->c[0]->w).cross(m_simplex->c[2]->w - m_simplex->c[0]->w);
-			if (n.length2() > kxScalar(0) && encloseAlongEitherSign(*this, n)) return true;
+			if (n.length2() > kxScalar(0) && encloseAlongEitherSign(*this, n))
+				return true;
 			break;
 		}
 		case 4:
@@ -431,8 +444,8 @@ kxScalar GJK::projectorigin(const kxVector3& a, const kxVector3& b, const kxVect
 	return kxScalar(-1);
 }
 
-kxScalar GJK::projectorigin(const kxVector3& a, const kxVector3& b, const kxVector3& c, const kxVector3& d,
-							kxScalar* w, U& m)
+kxScalar GJK::projectorigin(const kxVector3& a, const kxVector3& b, const kxVector3& c, const kxVector3& d, kxScalar* w,
+							U& m)
 {
 	const kxVector3* vt[] = {&a, &b, &c, &d};
 	const kxVector3 dl[] = {a - d, b - d, c - d};
@@ -685,9 +698,8 @@ void EPA::result(const sFace& outer)
 	kxVector3 normal;
 	kxScalar distance;
 	unitPlane(outer, normal, distance);
-	const bool face = m_status == AccuracyReached
-						  ? m_faceAnswers
-						  : !m_upperVertex || m_upperDepth - distance <= EPA_ACCURACY * m_scale;
+	const bool face = m_status == AccuracyReached ? m_faceAnswers
+												  : !m_upperVertex || m_upperDepth - distance <= EPA_ACCURACY * m_scale;
 	if (face)
 		resultFromFace(outer);
 	else
@@ -696,13 +708,14 @@ void EPA::result(const sFace& outer)
 
 bool EPA::buildTetrahedron(GJK::sSimplex& simplex, sFace* tetra[4])
 {
-	while (m_nhull > 0) giveBack(m_hull[m_nhull - 1]);
+	while (m_nhull > 0)
+		giveBack(m_hull[m_nhull - 1]);
 	m_status = Valid;
 	m_nextsv = 0;
 
 	// Orient the tetrahedron so that the faces below wind outwards.
-	if (det(simplex.c[0]->w - simplex.c[3]->w, simplex.c[1]->w - simplex.c[3]->w,
-			simplex.c[2]->w - simplex.c[3]->w) < kxScalar(0))
+	if (det(simplex.c[0]->w - simplex.c[3]->w, simplex.c[1]->w - simplex.c[3]->w, simplex.c[2]->w - simplex.c[3]->w) <
+		kxScalar(0))
 	{
 		kxSwap(simplex.c[0], simplex.c[1]);
 		kxSwap(simplex.p[0], simplex.p[1]);
@@ -771,7 +784,8 @@ EPA::sFace EPA::expandFrom(GJK& gjk, sFace* best)
 			m_status = AccuracyReached;
 			break;
 		}
-		for (U j = 0; j < 3 && valid; ++j) valid &= expand(pass, w, best->f[j], best->e[j], horizon);
+		for (U j = 0; j < 3 && valid; ++j)
+			valid &= expand(pass, w, best->f[j], best->e[j], horizon);
 		if (!(valid && horizon.nf >= 3))
 		{
 			m_status = InvalidHull;
@@ -863,7 +877,8 @@ bool EPA::makeConvex(const sHullMemory& memory)
 bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 {
 	KX_ASSERT(memory.nv <= HULL_MEMORY_VERTICES && memory.nf <= HULL_MEMORY_FACES);
-	while (m_nhull > 0) giveBack(m_hull[m_nhull - 1]);
+	while (m_nhull > 0)
+		giveBack(m_hull[m_nhull - 1]);
 	m_status = Valid;
 	m_nextsv = 0;
 	if (memory.nv < 4 || memory.nf != 2 * memory.nv - 4)
@@ -871,7 +886,8 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 	// The supports along the remembered directions, all at once; every
 	// support distance is an upper bound of the depth.
 	kxVector3 d[HULL_MEMORY_VERTICES], w[HULL_MEMORY_VERTICES], a[HULL_MEMORY_VERTICES];
-	for (U i = 0; i < memory.nv; ++i) d[i].setValue(memory.d[i][0], memory.d[i][1], memory.d[i][2]);
+	for (U i = 0; i < memory.nv; ++i)
+		d[i].setValue(memory.d[i][0], memory.d[i][1], memory.d[i][2]);
 	gjk.m_shape->Supports(d, w, a, memory.nv);
 	m_upperDepth = KX_LARGE_FLOAT;
 	m_upperVertex = nullptr;
@@ -902,7 +918,8 @@ bool EPA::rebuild(const GJK& gjk, const sHullMemory& memory)
 		KX_ASSERT(face);
 		face->pass = 0;
 		const U1* v = memory.v[j];
-		for (U k = 0; k < 3; ++k) face->c[k] = vertices[v[k]];
+		for (U k = 0; k < 3; ++k)
+			face->c[k] = vertices[v[k]];
 		if (!planeOf(w[v[0]], w[v[1]], w[v[2]], minimumArea, *face))
 			clearPlane(*face);
 		addToHull(face);
@@ -955,7 +972,8 @@ bool EPA::flipReflexEdges(U maxFlips)
 	U flips = 0;
 	for (U j = 0; j < m_nhull; ++j)
 		for (U k = 0; k < 3; ++k)
-			if (m_hull[j] < m_hull[j]->f[k] && reflex(m_hull[j], k)) pending[count++] = {m_hull[j], k};
+			if (m_hull[j] < m_hull[j]->f[k] && reflex(m_hull[j], k))
+				pending[count++] = {m_hull[j], k};
 	while (count > 0)
 	{
 		const sEdge edge = pending[--count];
@@ -1025,7 +1043,6 @@ bool EPA::flip(sFace* f, U e)
 	return true;
 }
 
-
 void EPA::remember(const GJK& gjk, sHullMemory& memory) const
 {
 	memory.nv = 0;
@@ -1035,7 +1052,8 @@ void EPA::remember(const GJK& gjk, sHullMemory& memory) const
 	// Vertices live in this record's store or in the GJK record's; each
 	// gets the next index when a face first names it.
 	U1 index[EPA_MAX_VERTICES + 4];
-	for (U1& i : index) i = 0xFF;
+	for (U1& i : index)
+		i = 0xFF;
 	const sSV* store = reinterpret_cast<const sSV*>(m_svStorage);
 	U nv = 0;
 	for (U j = 0; j < m_nhull; ++j)
@@ -1045,7 +1063,7 @@ void EPA::remember(const GJK& gjk, sHullMemory& memory) const
 		{
 			const sSV* v = f->c[k];
 			const size_t slot = v >= store && v < store + EPA_MAX_VERTICES ? size_t(v - store)
-																		  : EPA_MAX_VERTICES + size_t(v - gjk.m_store);
+																		   : EPA_MAX_VERTICES + size_t(v - gjk.m_store);
 			KX_ASSERT(slot < EPA_MAX_VERTICES + 4);
 			if (index[slot] == 0xFF)
 			{
@@ -1208,7 +1226,8 @@ static void penetrationResults(const EPA& epa, const kxTransform& wtrs0, kxGjkEp
 							   kxScalar marginA = kxScalar(0), kxScalar margins = kxScalar(0))
 {
 	kxVector3 w0(kxScalar(0), kxScalar(0), kxScalar(0));
-	for (U i = 0; i < epa.m_result.rank; ++i) w0 += epa.m_result.c[i]->a * epa.m_result.p[i];
+	for (U i = 0; i < epa.m_result.rank; ++i)
+		w0 += epa.m_result.c[i]->a * epa.m_result.p[i];
 	w0 += epa.m_normal * marginA;
 	const kxScalar depth = epa.m_depth + margins;
 	results.status = kxGjkEpaSolver2::sResults::Penetrating;
@@ -1219,8 +1238,7 @@ static void penetrationResults(const EPA& epa, const kxTransform& wtrs0, kxGjkEp
 }
 
 bool kxGjkEpaSolver2::Penetration(const kxConvexShape* shape0, const kxTransform& wtrs0, const kxConvexShape* shape1,
-								  const kxTransform& wtrs1, const kxVector3& guess, sResults& results,
-								  bool usemargins)
+								  const kxTransform& wtrs1, const kxVector3& guess, sResults& results, bool usemargins)
 {
 	MinkowskiDiff shape;
 	if (!Initialize(shape0, wtrs0, shape1, wtrs1, results, shape, usemargins))
@@ -1327,9 +1345,9 @@ kxGjkEpaSolver2::eClosestPoints separated(const GJK& gjk, const MinkowskiDiff& s
 }  // namespace
 
 kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexShape* shape0, const kxTransform& wtrs0,
-																const kxConvexShape* shape1, const kxTransform& wtrs1,
-																kxScalar maximumDistanceSquared, sPairMemory& memory,
-																sResults& results)
+															   const kxConvexShape* shape1, const kxTransform& wtrs1,
+															   kxScalar maximumDistanceSquared, sPairMemory& memory,
+															   sResults& results)
 {
 	MinkowskiDiff shape;
 	if (!Initialize(shape0, wtrs0, shape1, wtrs1, results, shape, true))
@@ -1382,7 +1400,8 @@ kxGjkEpaSolver2::eClosestPoints kxGjkEpaSolver2::ClosestPoints(const kxConvexSha
 	memory.axis = gjk.m_ray;
 	memory.seedCount = 0;
 	if (gjk.m_status == GJK::Valid)
-		for (U i = 0; i < gjk.m_simplex->rank && i < 3; ++i) memory.seeds[memory.seedCount++] = gjk.m_simplex->c[i]->d;
+		for (U i = 0; i < gjk.m_simplex->rank && i < 3; ++i)
+			memory.seeds[memory.seedCount++] = gjk.m_simplex->c[i]->d;
 	shape.UseMargins(true);
 	if (gjk.m_status == GJK::Failed)
 		return Unanswered;

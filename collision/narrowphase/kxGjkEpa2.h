@@ -65,11 +65,11 @@ struct sHullMemory
 struct MinkowskiDiff
 {
 	const kxConvexShape* m_shapes[2];
-	kxTransform m_toshape0;  // B-frame points into A's frame
-	bool m_enableMargin;     // supports of the shapes with or without margin
-	kxScalar m_margins[2];   // the shapes' margins when enabled, else 0
-	kxScalar m_shapeMargins[2];  // the shapes' margins
-	kxScalar m_scale;        // length scale of the tolerances (1 by default)
+	kxTransform m_toshape0;       // B-frame points into A's frame
+	bool m_enableMargin;          // supports of the shapes with or without margin
+	kxScalar m_margins[2];        // the shapes' margins when enabled, else 0
+	kxScalar m_shapeMargins[2];   // the shapes' margins
+	kxScalar m_scale;             // length scale of the tolerances (1 by default)
 	kxConvexCoreSupport m_core0;  // A's core in its frame
 	kxConvexCoreSupport m_core1;  // B's core placed by m_toshape0
 
@@ -201,14 +201,14 @@ struct EPA
 	typedef GJK::sSV sSV;
 	struct sFace
 	{
-		kxVector3 n;   // outward normal, as long as twice the face's area
-		kxScalar d;    // distance of the face's plane from the origin, times |n|
-		kxScalar nn;   // |n| squared
+		kxVector3 n;  // outward normal, as long as twice the face's area
+		kxScalar d;   // distance of the face's plane from the origin, times |n|
+		kxScalar nn;  // |n| squared
 		sSV* c[3];
-		sFace* f[3];   // neighbour across each edge
-		U1 e[3];       // index of the shared edge in each neighbour
+		sFace* f[3];  // neighbour across each edge
+		U1 e[3];      // index of the shared edge in each neighbour
 		U1 pass;
-		U1 slot;       // position in the hull while the face is part of it
+		U1 slot;  // position in the hull while the face is part of it
 	};
 	struct sHorizon
 	{
@@ -345,14 +345,14 @@ struct kxGjkEpaSolver2
 	{
 		enum eStatus
 		{
-			Separated,   // shapes are disjoint
-			Penetrating, // shapes overlap
-			GJK_Failed,  // GJK did not converge
-			EPA_Failed   // EPA did not finish
+			Separated,    // shapes are disjoint
+			Penetrating,  // shapes overlap
+			GJK_Failed,   // GJK did not converge
+			EPA_Failed    // EPA did not finish
 		} status;
-		kxVector3 witnesses[2]; // world-frame points on A and on B
-		kxVector3 normal;       // direction in shape A's local frame
-		kxScalar distance;      // separation, or minus the penetration depth
+		kxVector3 witnesses[2];  // world-frame points on A and on B
+		kxVector3 normal;        // direction in shape A's local frame
+		kxScalar distance;       // separation, or minus the penetration depth
 	};
 
 	// What a query of ClosestPoints leaves for the next query of the same

@@ -12,7 +12,8 @@ bool kxGjkEpaPenetrationDepthSolver::calcPenDepth(kxVoronoiSimplexSolver& simple
 	const kxVector3 guessVector(transA.getOrigin() - transB.getOrigin());
 	kxGjkEpaSolver2::sResults results;
 	// The solver's normal is in A's frame; v is a world direction.
-	auto take = [&]() {
+	auto take = [&]()
+	{
 		wWitnessOnA = results.witnesses[0];
 		wWitnessOnB = results.witnesses[1];
 		v = transA.getBasis() * results.normal;

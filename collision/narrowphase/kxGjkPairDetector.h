@@ -24,16 +24,16 @@ public:
 	// Why the last iteration stopped (getDegenerateSimplex).
 	enum StopCode
 	{
-		STOP_ITERATION_LIMIT = 0,     // ran out of iterations: no valid result
-		STOP_ALREADY_IN_SIMPLEX = 1,  // the new support vertex was already known
-		STOP_NO_PROGRESS = 2,         // the new vertex lies no closer to the origin
-		STOP_CLOSEST_FAILED = 3,      // the simplex solver found no closest point
-		STOP_TINY_AXIS = 5,           // finished with an almost zero separating axis
-		STOP_ORIGIN_REACHED = 6,      // the cores touch or overlap
-		STOP_BEYOND_MAX_DISTANCE = 10,// separated farther than the caller cares about
-		STOP_CONVERGED = 11,          // relative progress below the tolerance
-		STOP_DISTANCE_STALLED = 12,   // the distance stopped shrinking
-		STOP_FULL_SIMPLEX = 13        // four vertices: the origin is enclosed
+		STOP_ITERATION_LIMIT = 0,       // ran out of iterations: no valid result
+		STOP_ALREADY_IN_SIMPLEX = 1,    // the new support vertex was already known
+		STOP_NO_PROGRESS = 2,           // the new vertex lies no closer to the origin
+		STOP_CLOSEST_FAILED = 3,        // the simplex solver found no closest point
+		STOP_TINY_AXIS = 5,             // finished with an almost zero separating axis
+		STOP_ORIGIN_REACHED = 6,        // the cores touch or overlap
+		STOP_BEYOND_MAX_DISTANCE = 10,  // separated farther than the caller cares about
+		STOP_CONVERGED = 11,            // relative progress below the tolerance
+		STOP_DISTANCE_STALLED = 12,     // the distance stopped shrinking
+		STOP_FULL_SIMPLEX = 13          // four vertices: the origin is enclosed
 	};
 
 	// Relative tolerance of the progress test: GJK stops once a new support
@@ -110,8 +110,7 @@ private:
 								  kxVector3& qWorld) const;
 	// Termination tests on a new support point w before it joins the
 	// simplex: a StopCode, or STOP_ITERATION_LIMIT to go on.
-	int stopBeforeAdding(const kxVector3& w, kxScalar delta, kxScalar squaredDistance,
-						 kxScalar maximumDistanceSquared);
+	int stopBeforeAdding(const kxVector3& w, kxScalar delta, kxScalar squaredDistance, kxScalar maximumDistanceSquared);
 	// The closest points of the final simplex, moved out to the surfaces by the margins.
 	void closestPointFromSimplex(kxScalar squaredDistance, kxScalar marginB, kxScalar margin, ClosestPoint& closest);
 	// Asks the penetration-depth solver; keeps its answer when it is deeper

@@ -61,22 +61,22 @@ public:
 	kxVector3 m_localPointB;       // on B, in B's object frame
 	kxVector3 m_positionWorldOnB;  // as reported, or as recomputed by a refresh
 	kxVector3 m_positionWorldOnA;
-	kxVector3 m_normalWorldOnB;    // unit, world frame, from B towards A
-	kxScalar m_distance1;          // signed separation along the normal
+	kxVector3 m_normalWorldOnB;  // unit, world frame, from B towards A
+	kxScalar m_distance1;        // signed separation along the normal
 	kxScalar m_combinedFriction;
 	kxScalar m_combinedRestitution;
-	int m_partId0, m_partId1;      // mesh part on each side, -1 when none
-	int m_index0, m_index1;        // triangle or child index on each side
-	void* m_userPersistentData;    // released through the contact-destroyed callback
-	kxScalar m_appliedImpulse;     // normal impulse of the last solve (warm start)
+	int m_partId0, m_partId1;    // mesh part on each side, -1 when none
+	int m_index0, m_index1;      // triangle or child index on each side
+	void* m_userPersistentData;  // released through the contact-destroyed callback
+	kxScalar m_appliedImpulse;   // normal impulse of the last solve (warm start)
 	bool m_lateralFrictionInitialized;
 	kxScalar m_appliedImpulseLateral1;
 	kxScalar m_appliedImpulseLateral2;
-	kxScalar m_contactMotion1;     // desired relative motion along the friction directions
+	kxScalar m_contactMotion1;  // desired relative motion along the friction directions
 	kxScalar m_contactMotion2;
-	kxScalar m_contactCFM1;        // constraint-force mixing of the friction rows
+	kxScalar m_contactCFM1;  // constraint-force mixing of the friction rows
 	kxScalar m_contactCFM2;
-	int m_lifeTime;                // refreshes survived
+	int m_lifeTime;  // refreshes survived
 	kxVector3 m_lateralFrictionDir1;
 	kxVector3 m_lateralFrictionDir2;
 

@@ -130,7 +130,8 @@ int kxPersistentManifold::addManifoldPoint(const kxManifoldPoint& newPoint)
 	if (m_cachedPoints == MANIFOLD_CACHE_SIZE)
 	{
 		insertIndex = sortCachedPoints(newPoint);
-		if (insertIndex < 0) insertIndex = 0;
+		if (insertIndex < 0)
+			insertIndex = 0;
 		clearUserCache(m_pointCache[insertIndex]);
 	}
 	else

@@ -88,10 +88,7 @@ public:
 	// Releases the point's user data through the destroyed callback, if one is set.
 	void clearUserCache(kxManifoldPoint& pt);
 
-	bool validContactDistance(const kxManifoldPoint& pt) const
-	{
-		return pt.m_distance1 <= m_contactBreakingThreshold;
-	}
+	bool validContactDistance(const kxManifoldPoint& pt) const { return pt.m_distance1 <= m_contactBreakingThreshold; }
 
 	// Validator (for KX_VALIDATE), run after every change in builds that check
 	// assertions: the record tag intact, 0 to MANIFOLD_CACHE_SIZE points, and

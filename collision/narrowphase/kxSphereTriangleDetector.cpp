@@ -62,8 +62,7 @@ kxScalar kxSphereTriangleDetector::SegmentSqrDistance(const kxVector3& from, con
 	return diff.dot(diff);
 }
 
-bool kxSphereTriangleDetector::pointInTriangle(const kxVector3 vertices[3], const kxVector3& normal,
-											   const kxVector3& p)
+bool kxSphereTriangleDetector::pointInTriangle(const kxVector3 vertices[3], const kxVector3& normal, const kxVector3& p)
 {
 	// p is inside when it lies on the same side of all three edges.
 	const kxVector3& p1 = vertices[0];

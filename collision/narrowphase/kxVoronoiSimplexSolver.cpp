@@ -31,10 +31,14 @@ void kxVoronoiSimplexSolver::removeVertex(int index)
 
 void kxVoronoiSimplexSolver::reduceVertices(const kxUsageBitfield& usedVerts)
 {
-	if (m_numVertices >= 4 && !usedVerts.usedVertexD) removeVertex(3);
-	if (m_numVertices >= 3 && !usedVerts.usedVertexC) removeVertex(2);
-	if (m_numVertices >= 2 && !usedVerts.usedVertexB) removeVertex(1);
-	if (m_numVertices >= 1 && !usedVerts.usedVertexA) removeVertex(0);
+	if (m_numVertices >= 4 && !usedVerts.usedVertexD)
+		removeVertex(3);
+	if (m_numVertices >= 3 && !usedVerts.usedVertexC)
+		removeVertex(2);
+	if (m_numVertices >= 2 && !usedVerts.usedVertexB)
+		removeVertex(1);
+	if (m_numVertices >= 1 && !usedVerts.usedVertexA)
+		removeVertex(0);
 }
 
 void kxVoronoiSimplexSolver::reset()
@@ -144,10 +148,10 @@ bool kxVoronoiSimplexSolver::updateClosestVectorAndPoints()
 			if (hasSeparation)
 			{
 				const kxScalar* bc = m_cachedBC.m_barycentricCoords;
-				m_cachedP1 = m_simplexPointsP[0] * bc[0] + m_simplexPointsP[1] * bc[1] +
-							 m_simplexPointsP[2] * bc[2] + m_simplexPointsP[3] * bc[3];
-				m_cachedP2 = m_simplexPointsQ[0] * bc[0] + m_simplexPointsQ[1] * bc[1] +
-							 m_simplexPointsQ[2] * bc[2] + m_simplexPointsQ[3] * bc[3];
+				m_cachedP1 = m_simplexPointsP[0] * bc[0] + m_simplexPointsP[1] * bc[1] + m_simplexPointsP[2] * bc[2] +
+							 m_simplexPointsP[3] * bc[3];
+				m_cachedP2 = m_simplexPointsQ[0] * bc[0] + m_simplexPointsQ[1] * bc[1] + m_simplexPointsQ[2] * bc[2] +
+							 m_simplexPointsQ[3] * bc[3];
 				m_cachedV = m_cachedP1 - m_cachedP2;
 				reduceVertices(m_cachedBC.m_usedVertices);
 				m_cachedValidClosest = m_cachedBC.isValid();
@@ -179,7 +183,8 @@ kxScalar kxVoronoiSimplexSolver::maxVertex()
 	for (int i = 0; i < m_numVertices; i++)
 	{
 		const kxScalar curLen2 = m_simplexVectorW[i].length2();
-		if (maxV < curLen2) maxV = curLen2;
+		if (maxV < curLen2)
+			maxV = curLen2;
 	}
 	return maxV;
 }
@@ -222,7 +227,7 @@ void kxVoronoiSimplexSolver::compute_points(kxVector3& p1, kxVector3& p2)
 }
 
 bool kxVoronoiSimplexSolver::closestPtPointTriangle(const kxVector3& p, const kxVector3& a, const kxVector3& b,
-													 const kxVector3& c, kxSubSimplexClosestResult& result)
+													const kxVector3& c, kxSubSimplexClosestResult& result)
 {
 	result.m_usedVertices.reset();
 
@@ -326,8 +331,8 @@ int kxVoronoiSimplexSolver::pointOutsideOfPlane(const kxVector3& p, const kxVect
 }
 
 bool kxVoronoiSimplexSolver::closestPtPointTetrahedron(const kxVector3& p, const kxVector3& a, const kxVector3& b,
-														const kxVector3& c, const kxVector3& d,
-														kxSubSimplexClosestResult& finalResult)
+													   const kxVector3& c, const kxVector3& d,
+													   kxSubSimplexClosestResult& finalResult)
 {
 	finalResult.m_closestPointOnSimplex = p;
 	finalResult.m_usedVertices.reset();
@@ -344,8 +349,7 @@ bool kxVoronoiSimplexSolver::closestPtPointTetrahedron(const kxVector3& p, const
 	// A flat tetrahedron has no inside to speak of: its closest point is that
 	// of the nearest of its faces (for a query point in its plane and within
 	// it, the point itself).
-	finalResult.m_degenerate =
-		pointOutsideABC < 0 || pointOutsideACD < 0 || pointOutsideADB < 0 || pointOutsideBDC < 0;
+	finalResult.m_degenerate = pointOutsideABC < 0 || pointOutsideACD < 0 || pointOutsideADB < 0 || pointOutsideBDC < 0;
 	if (!finalResult.m_degenerate && !pointOutsideABC && !pointOutsideACD && !pointOutsideADB && !pointOutsideBDC)
 		return false;
 
@@ -369,7 +373,8 @@ bool kxVoronoiSimplexSolver::closestPtPointTetrahedron(const kxVector3& p, const
 		{
 			bestSqDist = sqDist;
 			finalResult.m_closestPointOnSimplex = tempResult.m_closestPointOnSimplex;
-			const bool used[3] = {tempResult.m_usedVertices.usedVertexA != 0, tempResult.m_usedVertices.usedVertexB != 0,
+			const bool used[3] = {tempResult.m_usedVertices.usedVertexA != 0,
+								  tempResult.m_usedVertices.usedVertexB != 0,
 								  tempResult.m_usedVertices.usedVertexC != 0};
 			bool usedTet[4] = {false, false, false, false};
 			kxScalar coords[4] = {kxScalar(0), kxScalar(0), kxScalar(0), kxScalar(0)};

@@ -113,7 +113,8 @@ static int maxdirsterid(const kxVector3* p, int count, const kxVector3& dir, int
 		const kxVector3 u = orth(dir);
 		const kxVector3 v = u.cross(dir);
 		// Support along dir tilted towards the given angle (degrees) around it.
-		auto tiltedSupport = [&](int degrees) {
+		auto tiltedSupport = [&](int degrees)
+		{
 			const kxScalar s = kxSin(KX_RADS_PER_DEG * kxScalar(degrees));
 			const kxScalar c = kxCos(KX_RADS_PER_DEG * kxScalar(degrees));
 			return maxdirfiltered(p, count, dir + (u * s + v * c) * TILT, allow);
@@ -376,8 +377,7 @@ bool HullLibrary::calchull(const kxVector3* verts, int verts_count, kxAlignedObj
 
 // Appends the 8 corners center -/+ halfSize in the order (-,-,-), (+,-,-),
 // (+,+,-), (-,+,-), (-,-,+), (+,-,+), (+,+,+), (-,+,+).
-static void addBoxCorners(const kxVector3& center, const kxVector3& halfSize, kxVector3* vertices,
-						  unsigned int& vcount)
+static void addBoxCorners(const kxVector3& center, const kxVector3& halfSize, kxVector3* vertices, unsigned int& vcount)
 {
 	static const int signs[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
 									{-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
@@ -478,8 +478,8 @@ bool HullLibrary::CleanupVertices(unsigned int svcount, const kxVector3* svertic
 	return true;
 }
 
-void HullLibrary::BringOutYourDead(const kxVector3* verts, unsigned int vcount, kxVector3* overts,
-								   unsigned int& ocount, unsigned int* indices, unsigned int indexcount)
+void HullLibrary::BringOutYourDead(const kxVector3* verts, unsigned int vcount, kxVector3* overts, unsigned int& ocount,
+								   unsigned int* indices, unsigned int indexcount)
 {
 	// newIndex[v] = 1 + the output position of vertex v, 0 while unused.
 	kxAlignedObjectArray<unsigned int> newIndex;

@@ -6,20 +6,14 @@ kxBoxShape::kxBoxShape(const kxVector3& boxHalfExtents)
 	setOuterHalfExtents(boxHalfExtents);
 }
 
-kxVector3 kxBoxShape::getHalfExtentsWithMargin() const
-{
-	return getOuterHalfExtents();
-}
+kxVector3 kxBoxShape::getHalfExtentsWithMargin() const { return getOuterHalfExtents(); }
 
 void kxBoxShape::getAabb(const kxTransform& t, kxVector3& aabbMin, kxVector3& aabbMax) const
 {
 	getAabbOfOuterHalfExtents(t, aabbMin, aabbMax);
 }
 
-void kxBoxShape::setLocalScaling(const kxVector3& scaling)
-{
-	setLocalScalingKeepingOuterSize(scaling);
-}
+void kxBoxShape::setLocalScaling(const kxVector3& scaling) { setLocalScalingKeepingOuterSize(scaling); }
 
 void kxBoxShape::calculateLocalInertia(kxScalar mass, kxVector3& inertia) const
 {
@@ -32,10 +26,7 @@ void kxBoxShape::calculateLocalInertia(kxScalar mass, kxVector3& inertia) const
 					 mass / kxScalar(12) * (lx * lx + ly * ly));
 }
 
-void kxBoxShape::setMargin(kxScalar collisionMargin)
-{
-	setMarginKeepingOuterSize(collisionMargin);
-}
+void kxBoxShape::setMargin(kxScalar collisionMargin) { setMarginKeepingOuterSize(collisionMargin); }
 
 // Corner of a box with half extents h on the side of each component of vec.
 static kxVector3 boxCorner(const kxVector3& h, const kxVector3& vec)
@@ -54,8 +45,7 @@ kxVector3 kxBoxShape::localGetSupportingVertexWithoutMargin(const kxVector3& vec
 }
 
 void kxBoxShape::batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors,
-																	kxVector3* supportVerticesOut,
-																	int numVectors) const
+																   kxVector3* supportVerticesOut, int numVectors) const
 {
 	for (int i = 0; i < numVectors; i++)
 		supportVerticesOut[i] = boxCorner(m_implicitShapeDimensions, vectors[i]);

@@ -32,7 +32,7 @@ public:
 	kxVector3 localGetSupportingVertex(const kxVector3& vec) const override;
 	kxVector3 localGetSupportingVertexWithoutMargin(const kxVector3& vec) const override;
 	void batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors, kxVector3* supportVerticesOut,
-															int numVectors) const override;
+														   int numVectors) const override;
 	// +x, -x, +y, -y, +z, -z.
 	int getNumPreferredPenetrationDirections() const override { return 6; }
 	void getPreferredPenetrationDirection(int index, kxVector3& penetrationVector) const override;

@@ -45,10 +45,7 @@ void kxCollisionShape::calculateTemporalAabb(const kxTransform& curTrans, const 
 	temporalAabbMax = temporalAabbMax + angularMotion3d;
 }
 
-int kxCollisionShape::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxCollisionShapeData));
-}
+int kxCollisionShape::calculateSerializeBufferSize() const { return int(sizeof(kxCollisionShapeData)); }
 
 const char* kxCollisionShape::serialize(void* dataBuffer, kxSerializer* serializer) const
 {

@@ -39,8 +39,10 @@ void diagonalizeSymmetric(kxMatrix3x3& a, kxMatrix3x3& rot)
 			largest = kxFabs(a[1][2]);
 		}
 		kxScalar scale = kxFabs(a[0][0]);
-		if (kxFabs(a[1][1]) > scale) scale = kxFabs(a[1][1]);
-		if (kxFabs(a[2][2]) > scale) scale = kxFabs(a[2][2]);
+		if (kxFabs(a[1][1]) > scale)
+			scale = kxFabs(a[1][1]);
+		if (kxFabs(a[2][2]) > scale)
+			scale = kxFabs(a[2][2]);
 		if (largest <= kJacobiRelativeTolerance * scale || largest < KX_EPSILON2)
 			return;
 
@@ -76,10 +78,7 @@ kxCompoundShape::kxCompoundShape(bool enableDynamicAabbTree)
 		m_dynamicAabbTree = new kxDbvt();
 }
 
-kxCompoundShape::~kxCompoundShape()
-{
-	delete m_dynamicAabbTree;
-}
+kxCompoundShape::~kxCompoundShape() { delete m_dynamicAabbTree; }
 
 void kxCompoundShape::childAabb(const kxCompoundShapeChild& child, kxVector3& aabbMin, kxVector3& aabbMax)
 {
@@ -153,8 +152,7 @@ void kxCompoundShape::getAabb(const kxTransform& t, kxVector3& aabbMin, kxVector
 		localHalfExtents = (m_localAabbMax - m_localAabbMin) * kxScalar(0.5);
 		localCenter = (m_localAabbMax + m_localAabbMin) * kxScalar(0.5);
 	}
-	kxTransformAabb(localHalfExtents, m_collisionMargin, kxTransform(t.getBasis(), t(localCenter)), aabbMin,
-					aabbMax);
+	kxTransformAabb(localHalfExtents, m_collisionMargin, kxTransform(t.getBasis(), t(localCenter)), aabbMin, aabbMax);
 }
 
 void kxCompoundShape::calculateLocalInertia(kxScalar mass, kxVector3& inertia) const
@@ -226,10 +224,7 @@ void kxCompoundShape::calculatePrincipalAxisTransform(const kxScalar* masses, kx
 	inertia.setValue(tensor[0][0], tensor[1][1], tensor[2][2]);
 }
 
-int kxCompoundShape::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxCompoundShapeData));
-}
+int kxCompoundShape::calculateSerializeBufferSize() const { return int(sizeof(kxCompoundShapeData)); }
 
 const char* kxCompoundShape::serialize(void* dataBuffer, kxSerializer* serializer) const
 {

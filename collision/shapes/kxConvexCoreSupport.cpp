@@ -71,7 +71,8 @@ void kxConvexCoreSupport::supports(const kxVector3* directions, kxScalar sign, k
 	switch (m_kind)
 	{
 		case POINT:
-			for (int i = 0; i < n; i++) points[i] = m_origin;
+			for (int i = 0; i < n; i++)
+				points[i] = m_origin;
 			break;
 		case BOX:
 			supportsOf<&kxConvexCoreSupport::box>(directions, sign, points, n);

@@ -66,7 +66,8 @@ private:
 	template <kxVector3 (kxConvexCoreSupport::*Kernel)(const kxVector3&) const>
 	void supportsOf(const kxVector3* directions, kxScalar sign, kxVector3* points, int n) const
 	{
-		for (int i = 0; i < n; i++) points[i] = (this->*Kernel)(directions[i] * sign);
+		for (int i = 0; i < n; i++)
+			points[i] = (this->*Kernel)(directions[i] * sign);
 	}
 
 	// -h when negate is set, else h, by the sign bit instead of a branch:
@@ -144,15 +145,15 @@ private:
 
 	Kind m_kind;
 	const kxConvexShape* m_shape;
-	kxVector3 m_half;        // a box's core half extents
-	kxScalar m_radius;       // a cylinder's core radius
-	kxScalar m_halfHeight;   // a cylinder's core half height
-	int m_axis;              // a cylinder's axis in its frame: 0, 1 or 2 for x, y or z
-	kxVector3 m_origin;      // the placed centre (query frame)
+	kxVector3 m_half;       // a box's core half extents
+	kxScalar m_radius;      // a cylinder's core radius
+	kxScalar m_halfHeight;  // a cylinder's core half height
+	int m_axis;             // a cylinder's axis in its frame: 0, 1 or 2 for x, y or z
+	kxVector3 m_origin;     // the placed centre (query frame)
 	// Placed box: its three axes. Placed cylinder: its axis, then its two
 	// radial axes in the order of the local query (query frame).
 	kxVector3 m_axes[3];
-	kxTransform m_pose;      // the pose, for other kinds
+	kxTransform m_pose;  // the pose, for other kinds
 };
 
 #endif

@@ -13,10 +13,7 @@ void kxConvexInternalShape::getAabb(const kxTransform& t, kxVector3& aabbMin, kx
 	getAabbSlow(t, aabbMin, aabbMax);
 }
 
-void kxConvexInternalShape::setLocalScaling(const kxVector3& scaling)
-{
-	m_localScaling = scaling.absolute();
-}
+void kxConvexInternalShape::setLocalScaling(const kxVector3& scaling) { m_localScaling = scaling.absolute(); }
 
 kxVector3 kxConvexInternalShape::localGetSupportingVertex(const kxVector3& vec) const
 {
@@ -81,10 +78,7 @@ void kxConvexInternalShape::getAabbOfOuterHalfExtents(const kxTransform& t, kxVe
 	kxTransformAabb(m_implicitShapeDimensions, getMargin(), t, aabbMin, aabbMax);
 }
 
-int kxConvexInternalShape::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxConvexInternalShapeData));
-}
+int kxConvexInternalShape::calculateSerializeBufferSize() const { return int(sizeof(kxConvexInternalShapeData)); }
 
 const char* kxConvexInternalShape::serialize(void* dataBuffer, kxSerializer* serializer) const
 {

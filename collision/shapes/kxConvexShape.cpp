@@ -13,8 +13,7 @@ kxVector3 kxConvexShape::marginDirection(const kxVector3& vec)
 	return n.normalized();
 }
 
-void kxConvexShape::project(const kxTransform& trans, const kxVector3& dir, kxScalar& minProj,
-							kxScalar& maxProj) const
+void kxConvexShape::project(const kxTransform& trans, const kxVector3& dir, kxScalar& minProj, kxScalar& maxProj) const
 {
 	const kxVector3 localAxis = dir * trans.getBasis();
 	const kxVector3 vtx1 = trans(localGetSupportingVertex(localAxis));

@@ -20,8 +20,8 @@ public:
 	virtual void project(const kxTransform& trans, const kxVector3& dir, kxScalar& minProj, kxScalar& maxProj) const;
 	// For each of numVectors unit directions, the core support point (same as the single query).
 	virtual void batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors,
-																	kxVector3* supportVerticesOut,
-																	int numVectors) const = 0;
+																   kxVector3* supportVerticesOut,
+																   int numVectors) const = 0;
 	virtual void getAabbSlow(const kxTransform& t, kxVector3& aabbMin, kxVector3& aabbMax) const = 0;
 	// Directions worth trying first when resolving a penetration (local frame).
 	virtual int getNumPreferredPenetrationDirections() const = 0;

@@ -12,10 +12,7 @@ kxCylinderShape::kxCylinderShape(const kxVector3& halfExtents, int upAxis) : m_u
 	setOuterHalfExtents(halfExtents);
 }
 
-kxVector3 kxCylinderShape::getHalfExtentsWithMargin() const
-{
-	return getOuterHalfExtents();
-}
+kxVector3 kxCylinderShape::getHalfExtentsWithMargin() const { return getOuterHalfExtents(); }
 
 kxVector3 kxCylinderShape::coreSupport(const kxVector3& h, const kxVector3& v, int upAxis)
 {
@@ -57,10 +54,7 @@ void kxCylinderShape::getAabb(const kxTransform& t, kxVector3& aabbMin, kxVector
 	getAabbOfOuterHalfExtents(t, aabbMin, aabbMax);
 }
 
-void kxCylinderShape::setLocalScaling(const kxVector3& scaling)
-{
-	setLocalScalingKeepingOuterSize(scaling);
-}
+void kxCylinderShape::setLocalScaling(const kxVector3& scaling) { setLocalScalingKeepingOuterSize(scaling); }
 
 void kxCylinderShape::calculateLocalInertia(kxScalar mass, kxVector3& inertia) const
 {
@@ -83,8 +77,8 @@ void kxCylinderShape::calculateLocalInertia(kxScalar mass, kxVector3& inertia) c
 	}
 	// About a radial axis: m(3r^2 + L^2)/12 with L = 2 * halfHeight; about the
 	// cylinder axis: m r^2 / 2.
-	const kxScalar radial = mass / kxScalar(12) * (kxScalar(4) * halfHeight * halfHeight) +
-							mass / kxScalar(4) * (radius * radius);
+	const kxScalar radial =
+		mass / kxScalar(12) * (kxScalar(4) * halfHeight * halfHeight) + mass / kxScalar(4) * (radius * radius);
 	const kxScalar axial = mass / kxScalar(2) * (radius * radius);
 	if (m_upAxis == 0)
 		inertia.setValue(axial, radial, radial);
@@ -94,10 +88,7 @@ void kxCylinderShape::calculateLocalInertia(kxScalar mass, kxVector3& inertia) c
 		inertia.setValue(radial, axial, radial);
 }
 
-void kxCylinderShape::setMargin(kxScalar collisionMargin)
-{
-	setMarginKeepingOuterSize(collisionMargin);
-}
+void kxCylinderShape::setMargin(kxScalar collisionMargin) { setMarginKeepingOuterSize(collisionMargin); }
 
 kxVector3 kxCylinderShape::localGetSupportingVertexWithoutMargin(const kxVector3& vec) const
 {
@@ -105,22 +96,16 @@ kxVector3 kxCylinderShape::localGetSupportingVertexWithoutMargin(const kxVector3
 }
 
 void kxCylinderShape::batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors,
-																		 kxVector3* supportVerticesOut,
-																		 int numVectors) const
+																		kxVector3* supportVerticesOut,
+																		int numVectors) const
 {
 	for (int i = 0; i < numVectors; i++)
 		supportVerticesOut[i] = coreSupport(m_implicitShapeDimensions, vectors[i], m_upAxis);
 }
 
-kxScalar kxCylinderShape::getRadius() const
-{
-	return getHalfExtentsWithMargin()[m_upAxis == 0 ? 1 : 0];
-}
+kxScalar kxCylinderShape::getRadius() const { return getHalfExtentsWithMargin()[m_upAxis == 0 ? 1 : 0]; }
 
-int kxCylinderShape::calculateSerializeBufferSize() const
-{
-	return int(sizeof(kxCylinderShapeData));
-}
+int kxCylinderShape::calculateSerializeBufferSize() const { return int(sizeof(kxCylinderShapeData)); }
 
 const char* kxCylinderShape::serialize(void* dataBuffer, kxSerializer* serializer) const
 {

@@ -37,7 +37,7 @@ public:
 
 	kxVector3 localGetSupportingVertexWithoutMargin(const kxVector3& vec) const override;
 	void batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors, kxVector3* supportVerticesOut,
-															int numVectors) const override;
+														   int numVectors) const override;
 
 	// Outer radius.
 	virtual kxScalar getRadius() const;

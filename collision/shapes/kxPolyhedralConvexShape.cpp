@@ -3,10 +3,7 @@
 #include "collision/shapes/HullLibrary.h"
 #include "collision/shapes/kxConvexPolyhedron.h"
 
-kxPolyhedralConvexShape::~kxPolyhedralConvexShape()
-{
-	delete m_polyhedron;
-}
+kxPolyhedralConvexShape::~kxPolyhedralConvexShape() { delete m_polyhedron; }
 
 void kxPolyhedralConvexShape::calculateLocalInertia(kxScalar mass, kxVector3& inertia) const
 {

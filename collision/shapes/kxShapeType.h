@@ -40,10 +40,7 @@ enum kxShapeType
 // Group predicates on a shape-type value.
 inline bool kxIsPolyhedralType(int shapeType) { return shapeType < SHAPE_IMPLICIT_CONVEX_START; }
 inline bool kxIsConvexType(int shapeType) { return shapeType < SHAPE_CONCAVE_START; }
-inline bool kxIsConcaveType(int shapeType)
-{
-	return shapeType > SHAPE_CONCAVE_START && shapeType < SHAPE_CONCAVE_END;
-}
+inline bool kxIsConcaveType(int shapeType) { return shapeType > SHAPE_CONCAVE_START && shapeType < SHAPE_CONCAVE_END; }
 inline bool kxIsCompoundType(int shapeType) { return shapeType == SHAPE_COMPOUND; }
 inline bool kxIsInfiniteType(int shapeType) { return shapeType == SHAPE_STATIC_PLANE; }
 

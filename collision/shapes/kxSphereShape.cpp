@@ -26,9 +26,8 @@ kxVector3 kxSphereShape::localGetSupportingVertexWithoutMargin(const kxVector3&)
 	return kxVector3(kxScalar(0), kxScalar(0), kxScalar(0));
 }
 
-void kxSphereShape::batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3*,
-																	   kxVector3* supportVerticesOut,
-																	   int numVectors) const
+void kxSphereShape::batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3*, kxVector3* supportVerticesOut,
+																	  int numVectors) const
 {
 	for (int i = 0; i < numVectors; i++)
 		supportVerticesOut[i].setValue(kxScalar(0), kxScalar(0), kxScalar(0));

@@ -23,7 +23,7 @@ public:
 	// The centre.
 	kxVector3 localGetSupportingVertexWithoutMargin(const kxVector3& vec) const override;
 	void batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors, kxVector3* supportVerticesOut,
-															int numVectors) const override;
+														   int numVectors) const override;
 };
 
 #endif

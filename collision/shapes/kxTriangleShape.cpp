@@ -28,8 +28,8 @@ kxVector3 kxTriangleShape::localGetSupportingVertexWithoutMargin(const kxVector3
 }
 
 void kxTriangleShape::batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors,
-																		 kxVector3* supportVerticesOut,
-																		 int numVectors) const
+																		kxVector3* supportVerticesOut,
+																		int numVectors) const
 {
 	for (int i = 0; i < numVectors; i++)
 		supportVerticesOut[i] = kxTriangleShape::localGetSupportingVertexWithoutMargin(vectors[i]);

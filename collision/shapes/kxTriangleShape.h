@@ -32,7 +32,7 @@ public:
 	// The corner with the largest dot product (earlier corner on ties).
 	kxVector3 localGetSupportingVertexWithoutMargin(const kxVector3& dir) const override;
 	void batchedUnitVectorGetSupportingVertexWithoutMargin(const kxVector3* vectors, kxVector3* supportVerticesOut,
-															int numVectors) const override;
+														   int numVectors) const override;
 	// The normal and its opposite.
 	int getNumPreferredPenetrationDirections() const override { return 2; }
 	void getPreferredPenetrationDirection(int index, kxVector3& penetrationVector) const override;

@@ -24,8 +24,8 @@ const kxScalar kMinViewDistance = kxScalar(0.01);
 
 const char* const kLookNames[] = {"classic", "water"};
 
-const char* const kSceneNames[] = {"Floatyness", "Bowl",   "FillPool",  "Drops",  "Wave",    "RandomDrops",
-								   "Fill",       "Fill2",  "BlockWave", "Ground", "Ground2", "MovingPour"};
+const char* const kSceneNames[] = {"Floatyness", "Bowl",  "FillPool",  "Drops",  "Wave",    "RandomDrops",
+								   "Fill",       "Fill2", "BlockWave", "Ground", "Ground2", "MovingPour"};
 static_assert(sizeof(kSceneNames) / sizeof(kSceneNames[0]) == kHfFluidNumScenes, "a name for every scene");
 
 // Values of the fluid world's fluid view (m_drawMode): ground; ground and
@@ -38,10 +38,7 @@ const int kFluidViewNone = -1;
 const int kBodyViewShapes = 0;
 }  // namespace
 
-const char* HfFluidDemo::lookName(Look look)
-{
-	return kLookNames[look];
-}
+const char* HfFluidDemo::lookName(Look look) { return kLookNames[look]; }
 
 bool HfFluidDemo::lookFromName(const char* name, Look& look)
 {
@@ -66,10 +63,7 @@ HfFluidDemo::HfFluidDemo() : m_look(LOOK_CLASSIC)
 	m_enableShadows = true;
 }
 
-HfFluidDemo::~HfFluidDemo()
-{
-	exitPhysics();
-}
+HfFluidDemo::~HfFluidDemo() { exitPhysics(); }
 
 HfFluidDemo_GL_ShapeDrawer* HfFluidDemo::fluidDrawer()
 {
@@ -312,7 +306,7 @@ void HfFluidDemo::keyboardCallback(unsigned char key, int x, int y)
 }
 
 kxRigidBody* HfFluidDemo::localCreateRigidBody(kxScalar mass, const kxTransform& startTransform,
-												kxCollisionShape* shape)
+											   kxCollisionShape* shape)
 {
 	return DemoApplication::localCreateRigidBody(mass, startTransform, shape);
 }

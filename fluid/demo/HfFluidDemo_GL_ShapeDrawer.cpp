@@ -162,11 +162,13 @@ void HfFluidDemo_GL_ShapeDrawer::drawTerrain(const kxHfFluid& fluid)
 	unsigned int floorBits = 0;
 	memcpy(&floorBits, &floor, sizeof(floorBits));
 	key ^= floorBits * 2654435761u;
-	m_terrainLists.listFor(&fluid).draw(key, [&] {
-		HfFluidSurfaceMesh terrain;
-		terrain.buildTerrain(fluid, floor);
-		terrain.draw();
-	});
+	m_terrainLists.listFor(&fluid).draw(key,
+										[&]
+										{
+											HfFluidSurfaceMesh terrain;
+											terrain.buildTerrain(fluid, floor);
+											terrain.draw();
+										});
 }
 
 void HfFluidDemo_GL_ShapeDrawer::drawWater(kxScalar* m, const kxHfFluid& fluid)
@@ -218,7 +220,8 @@ void HfFluidDemo_GL_ShapeDrawer::drawShadow(kxScalar* m, const kxVector3& extrus
 	{
 		// The wrapper has the placement of its convex shape.
 		if (m_waterLook && m_buoyantShapesShown)
-			GL_ShapeDrawer::drawShadow(m, extrusion, static_cast<const kxHfFluidBuoyantConvexShape*>(shape)->getConvexShape(),
+			GL_ShapeDrawer::drawShadow(m, extrusion,
+									   static_cast<const kxHfFluidBuoyantConvexShape*>(shape)->getConvexShape(),
 									   worldBoundsMin, worldBoundsMax);
 		return;
 	}

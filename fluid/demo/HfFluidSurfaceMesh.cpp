@@ -75,9 +75,9 @@ void HfFluidSurfaceMesh::setNodeNormals(int w, int l, kxScalar cellWidth)
 void HfFluidSurfaceMesh::addCell(int w, int i, int j)
 {
 	const unsigned int a = unsigned(i + j * w);  // (i, j)
-	const unsigned int b = a + unsigned(w);  // (i, j + 1)
-	const unsigned int c = a + 1;  // (i + 1, j)
-	const unsigned int d = b + 1;  // (i + 1, j + 1)
+	const unsigned int b = a + unsigned(w);      // (i, j + 1)
+	const unsigned int c = a + 1;                // (i + 1, j)
+	const unsigned int d = b + 1;                // (i + 1, j + 1)
 	const unsigned int cell[6] = {a, b, c, c, b, d};
 	m_indices.insert(m_indices.end(), cell, cell + 6);
 }
@@ -124,7 +124,8 @@ void HfFluidSurfaceMesh::addCells(int w, int l, Drawn drawn, Flat flat)
 {
 	auto height = [&](int i, int j) { return m_positions[(size_t(j) * size_t(w) + size_t(i)) * 3 + 1]; };
 	// A cell that can join a rectangle, and the height it is at.
-	auto level = [&](int i, int j, float& y) {
+	auto level = [&](int i, int j, float& y)
+	{
 		y = height(i, j);
 		return drawn(i, j) && flat(i, j) && height(i + 1, j) == y && height(i, j + 1) == y && height(i + 1, j + 1) == y;
 	};
@@ -144,7 +145,8 @@ void HfFluidSurfaceMesh::addCells(int w, int l, Drawn drawn, Flat flat)
 				float other = 0;
 				while (j1 < l - 1 && !isDone(i, j1) && level(i, j1, other) && other == y)
 					++j1;
-				auto columnFits = [&](int ci) {
+				auto columnFits = [&](int ci)
+				{
 					for (int cj = j; cj < j1; ++cj)
 						if (isDone(ci, cj) || !level(ci, cj, other) || other != y)
 							return false;
@@ -173,8 +175,10 @@ void HfFluidSurfaceMesh::addCells(int w, int l, Drawn drawn, Flat flat)
 void HfFluidSurfaceMesh::addSide(int a, int b, kxScalar bottomA, kxScalar bottomB, float nx, float nz)
 {
 	// Copies of the two node positions: the side has normals of its own.
-	const float ax = m_positions[size_t(a) * 3], ay = m_positions[size_t(a) * 3 + 1], az = m_positions[size_t(a) * 3 + 2];
-	const float bx = m_positions[size_t(b) * 3], by = m_positions[size_t(b) * 3 + 1], bz = m_positions[size_t(b) * 3 + 2];
+	const float ax = m_positions[size_t(a) * 3], ay = m_positions[size_t(a) * 3 + 1],
+				az = m_positions[size_t(a) * 3 + 2];
+	const float bx = m_positions[size_t(b) * 3], by = m_positions[size_t(b) * 3 + 1],
+				bz = m_positions[size_t(b) * 3 + 2];
 	const unsigned int aTop = addVertex(ax, ay, az, nx, 0, nz);
 	const unsigned int bTop = addVertex(bx, by, bz, nx, 0, nz);
 	const unsigned int aBottom = addVertex(ax, bottomA, az, nx, 0, nz);
@@ -249,7 +253,8 @@ void HfFluidSurfaceMesh::buildWater(const kxHfFluid& fluid)
 	setNodeNormals(w, l, fluid.getCellWidth());
 
 	const unsigned char* flags = fluid.getFlagsArray();
-	auto drawn = [&](int i, int j) {
+	auto drawn = [&](int i, int j)
+	{
 		return flags[fluid.arrayIndex(i, j)] &&
 			   (holdsWater(i, j) || holdsWater(i + 1, j) || holdsWater(i, j + 1) || holdsWater(i + 1, j + 1));
 	};
@@ -257,7 +262,8 @@ void HfFluidSurfaceMesh::buildWater(const kxHfFluid& fluid)
 
 	// Sides where drawn cells meet the grid's edges, from the ground up to
 	// the level of each node (no height where the ground is above it).
-	auto side = [&](int ai, int aj, int bi, int bj, float nx, float nz) {
+	auto side = [&](int ai, int aj, int bi, int bj, float nx, float nz)
+	{
 		const int a = fluid.arrayIndex(ai, aj);
 		const int b = fluid.arrayIndex(bi, bj);
 		const kxScalar bottomA = kxMin(ground[a], level[size_t(a)]);
@@ -292,7 +298,8 @@ void HfFluidSurfaceMesh::buildTerrain(const kxHfFluid& fluid, kxScalar floorHeig
 	addCells(
 		w, l, [](int, int) { return true; }, [&](int i, int j) { return flatAround(w, i, j); });
 
-	auto side = [&](int ai, int aj, int bi, int bj, float nx, float nz) {
+	auto side = [&](int ai, int aj, int bi, int bj, float nx, float nz)
+	{
 		const int a = fluid.arrayIndex(ai, aj);
 		const int b = fluid.arrayIndex(bi, bj);
 		if (ground[a] > floorHeight || ground[b] > floorHeight)

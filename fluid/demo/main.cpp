@@ -16,11 +16,11 @@ const char* const kVolumeLinePrefix = "volume = ";
 void printFrameReport(const HfFluidDemo& demo)
 {
 	const DemoFrameStats::Report r = demo.getFrameStats().getReport();
-	printf("frames %d, scene %u, look %s, %s: median %.1f fps (frame %.2f ms, slowest %.2f ms; "
-		   "physics %.2f ms, drawing %.2f ms)\n",
-		   r.frames, current_demo, HfFluidDemo::lookName(demo.getLook()),
-		   demo.hasRealTimePacing() ? "paced" : "unpaced", r.medianFps, r.medianIntervalMs, r.slowestIntervalMs,
-		   r.medianPhysicsMs, r.medianDrawingMs);
+	printf(
+		"frames %d, scene %u, look %s, %s: median %.1f fps (frame %.2f ms, slowest %.2f ms; "
+		"physics %.2f ms, drawing %.2f ms)\n",
+		r.frames, current_demo, HfFluidDemo::lookName(demo.getLook()), demo.hasRealTimePacing() ? "paced" : "unpaced",
+		r.medianFps, r.medianIntervalMs, r.slowestIntervalMs, r.medianPhysicsMs, r.medianDrawingMs);
 }
 }  // namespace
 

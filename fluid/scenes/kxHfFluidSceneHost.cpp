@@ -39,10 +39,7 @@ kxHfFluidSceneHost::kxHfFluidSceneHost()
 {
 }
 
-kxHfFluidSceneHost::~kxHfFluidSceneHost()
-{
-	destroyPhysics();
-}
+kxHfFluidSceneHost::~kxHfFluidSceneHost() { destroyPhysics(); }
 
 void kxHfFluidSceneHost::startScenes()
 {
@@ -91,10 +88,7 @@ void kxHfFluidSceneHost::createGround()
 	localCreateRigidBody(kxScalar(0), groundTransform, m_collisionShapes[0]);
 }
 
-void kxHfFluidSceneHost::resetBodiesToStart()
-{
-	kxResetBodiesToStart(m_hfFluidWorld);
-}
+void kxHfFluidSceneHost::resetBodiesToStart() { kxResetBodiesToStart(m_hfFluidWorld); }
 
 void kxHfFluidSceneHost::removeSceneObjects()
 {
@@ -177,14 +171,15 @@ void kxHfFluidSceneHost::createStack(kxCollisionShape* boxShape, kxScalar halfSi
 		{
 			// Level i holds count - i cubes side by side, shifted by half a
 			// cube against the level below.
-			transform.setOrigin(kxVector3(halfSize + halfSize * kxScalar(i - count) + kxScalar(2) * halfSize * kxScalar(j),
-										  halfSize + kxScalar(2) * halfSize * kxScalar(i), z));
+			transform.setOrigin(
+				kxVector3(halfSize + halfSize * kxScalar(i - count) + kxScalar(2) * halfSize * kxScalar(j),
+						  halfSize + kxScalar(2) * halfSize * kxScalar(i), z));
 			localCreateRigidBody(kxScalar(1), transform, boxShape);
 		}
 }
 
 kxRigidBody* kxHfFluidSceneHost::localCreateRigidBody(kxScalar mass, const kxTransform& startTransform,
-													   kxCollisionShape* shape)
+													  kxCollisionShape* shape)
 {
 	kxVector3 localInertia(0, 0, 0);
 	if (mass != kxScalar(0))

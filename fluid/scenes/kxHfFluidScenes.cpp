@@ -17,12 +17,12 @@ int current_draw_mode = 0;
 int current_body_draw_mode = 0;
 
 const kxHfFluidSceneFunction demo_init_functions[kHfFluidNumScenes] = {
-	Init_Floatyness, Init_Bowl, Init_FillPool, Init_Drops,     Init_Wave,   Init_RandomDrops,
+	Init_Floatyness, Init_Bowl,  Init_FillPool,  Init_Drops,  Init_Wave,    Init_RandomDrops,
 	Init_Fill,       Init_Fill2, Init_BlockWave, Init_Ground, Init_Ground2, Init_MovingPour};
 
 const kxHfFluidSceneFunction demo_run_functions[kHfFluidNumScenes] = {
-	nullptr, nullptr, Run_FillPool, nullptr, nullptr, Run_RandomDrops,
-	Run_Fill, Run_Fill2, nullptr, nullptr, nullptr, Run_MovingPour};
+	nullptr,  nullptr,   Run_FillPool, nullptr, nullptr, Run_RandomDrops,
+	Run_Fill, Run_Fill2, nullptr,      nullptr, nullptr, Run_MovingPour};
 
 const kxScalar g_azi_array[kHfFluidNumScenes] = {0, 55, 245, 270, 55, 55, 180, 205, 255, 305, 305, 0};
 const kxScalar g_ele_array[kHfFluidNumScenes] = {10, 45, 35, 35, 10, 10, 35, 45, 35, 20, 20, 0};
@@ -75,8 +75,8 @@ kxHfFluidBuoyantConvexShape* addBuoyantShape(kxHfFluidSceneContext* context, kxC
 	return buoyant;
 }
 
-kxHfFluid* addFluid(kxHfFluidSceneContext* context, kxScalar cellWidth, int widthNodes, int lengthNodes,
-					kxScalar x, kxScalar y, kxScalar z)
+kxHfFluid* addFluid(kxHfFluidSceneContext* context, kxScalar cellWidth, int widthNodes, int lengthNodes, kxScalar x,
+					kxScalar y, kxScalar z)
 {
 	kxHfFluid* fluid = new kxHfFluid(cellWidth, widthNodes, lengthNodes);
 	fluid->setWorldTransform(translation(x, y, z));
@@ -274,20 +274,11 @@ void Init_Wave(kxHfFluidSceneContext* context)
 	fluid->prep();
 }
 
-void Init_RandomDrops(kxHfFluidSceneContext* context)
-{
-	addFluid(context, kxScalar(1), 75, 50, -50, -5, -50)->prep();
-}
+void Init_RandomDrops(kxHfFluidSceneContext* context) { addFluid(context, kxScalar(1), 75, 50, -50, -5, -50)->prep(); }
 
-void Init_Fill(kxHfFluidSceneContext* context)
-{
-	addFluid(context, kxScalar(1), 75, 50, -50, -5, -50)->prep();
-}
+void Init_Fill(kxHfFluidSceneContext* context) { addFluid(context, kxScalar(1), 75, 50, -50, -5, -50)->prep(); }
 
-void Init_Fill2(kxHfFluidSceneContext* context)
-{
-	addFluid(context, kxScalar(1), 100, 100, -50, -5, -50)->prep();
-}
+void Init_Fill2(kxHfFluidSceneContext* context) { addFluid(context, kxScalar(1), 100, 100, -50, -5, -50)->prep(); }
 
 void Init_BlockWave(kxHfFluidSceneContext* context)
 {

@@ -45,10 +45,7 @@ public:
 
 const kxScalar kPi = 3.14159265f;
 
-bool isFinite(const kxVector3& v)
-{
-	return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
-}
+bool isFinite(const kxVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
 kxScalar angleBetween(const kxVector3& a, const kxVector3& b)
 {
@@ -152,8 +149,8 @@ TEST(DemoCamera, AngleStepsWrapAtAFullTurn)
 		bool azimuth;
 	};
 	const Case cases[] = {
-		{'l', 0.f, 355.f, true},   {'r', 355.f, 0.f, true},   {'r', 100.f, 105.f, true},
-		{'f', 355.f, 0.f, false},  {'b', 0.f, 355.f, false},  {'f', 85.f, 90.f, false},
+		{'l', 0.f, 355.f, true},  {'r', 355.f, 0.f, true},  {'r', 100.f, 105.f, true},
+		{'f', 355.f, 0.f, false}, {'b', 0.f, 355.f, false}, {'f', 85.f, 90.f, false},
 	};
 	for (const Case& c : cases)
 	{
@@ -276,13 +273,20 @@ TEST(DemoKeys, DebugKeysToggleTheirBits)
 		unsigned char key;
 		int bit;
 	} cases[] = {
-		{'w', kxIDebugDraw::DRAW_WIREFRAME},      {'a', kxIDebugDraw::DRAW_AABB},
-		{'y', kxIDebugDraw::DRAW_FEATURES_TEXT},  {'c', kxIDebugDraw::DRAW_CONTACT_POINTS},
-		{'d', kxIDebugDraw::NO_DEACTIVATION},     {'h', kxIDebugDraw::NO_HELP_TEXT},
-		{'t', 64},                                {'p', 128},
-		{'m', 256},                               {'n', 512},
-		{'1', 1024},                              {'C', kxIDebugDraw::DRAW_CONSTRAINTS},
-		{'L', kxIDebugDraw::DRAW_CONSTRAINT_LIMITS}, {'N', kxIDebugDraw::DRAW_NORMALS},
+		{'w', kxIDebugDraw::DRAW_WIREFRAME},
+		{'a', kxIDebugDraw::DRAW_AABB},
+		{'y', kxIDebugDraw::DRAW_FEATURES_TEXT},
+		{'c', kxIDebugDraw::DRAW_CONTACT_POINTS},
+		{'d', kxIDebugDraw::NO_DEACTIVATION},
+		{'h', kxIDebugDraw::NO_HELP_TEXT},
+		{'t', 64},
+		{'p', 128},
+		{'m', 256},
+		{'n', 512},
+		{'1', 1024},
+		{'C', kxIDebugDraw::DRAW_CONSTRAINTS},
+		{'L', kxIDebugDraw::DRAW_CONSTRAINT_LIMITS},
+		{'N', kxIDebugDraw::DRAW_NORMALS},
 	};
 	CameraOnlyApp app;
 	for (const auto& c : cases)

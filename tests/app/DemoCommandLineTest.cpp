@@ -26,12 +26,14 @@ Parsed parse(std::vector<const char*> args)
 	Parsed p = {DemoCommandLine::RUN, false, -1, "", ""};
 	DemoCommandLine commandLine("prog", "[options]");
 	commandLine.addFlag("--flag", "sets the flag", &p.flag);
-	commandLine.addValue("--number", "N", "a digit\nsecond help line", [&](const char* v) {
-		if (v[0] < '0' || v[0] > '9' || v[1] != '\0')
-			return false;
-		p.number = v[0] - '0';
-		return true;
-	});
+	commandLine.addValue("--number", "N", "a digit\nsecond help line",
+						 [&](const char* v)
+						 {
+							 if (v[0] < '0' || v[0] > '9' || v[1] != '\0')
+								 return false;
+							 p.number = v[0] - '0';
+							 return true;
+						 });
 	commandLine.addPassedOn("-display", "NAME", "for the window system");
 	args.insert(args.begin(), "prog");
 	::testing::internal::CaptureStdout();

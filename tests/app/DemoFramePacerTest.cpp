@@ -81,10 +81,12 @@ TEST(DemoFramePacer, NoStretchOfTimeHoldsMoreThanItsShareOfFrames)
 	// congruential sequence): in every window of one second at most
 	// (1 + 0.1) * 60 + 2 frames start.
 	unsigned state = 12345;
-	const std::vector<double> starts = frameStarts(30.0, [&](int) {
-		state = state * 1103515245u + 12345u;
-		return double((state >> 8) % 1000) / 1000.0 * 3 * kPeriod;
-	});
+	const std::vector<double> starts = frameStarts(30.0,
+												   [&](int)
+												   {
+													   state = state * 1103515245u + 12345u;
+													   return double((state >> 8) % 1000) / 1000.0 * 3 * kPeriod;
+												   });
 	const double window = 1.0;
 	size_t last = 0;
 	for (size_t first = 0; first < starts.size(); ++first)

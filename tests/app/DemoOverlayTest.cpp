@@ -28,7 +28,9 @@ TEST(DemoOverlay, WrapBreaksAtSpacesIndentsAndCutsOverlongWords)
 		{"short", 10, 2, {"short"}},
 		{"exactly ten", 11, 2, {"exactly ten"}},
 		{"one two three four", 9, 2, {"one two", "  three", "  four"}},
-		{"1 -- internalSingleStepSimulation (12.5 %)", 20, 4,
+		{"1 -- internalSingleStepSimulation (12.5 %)",
+		 20,
+		 4,
 		 {"1 --", "    internalSingleSt", "    epSimulation", "    (12.5 %)"}},
 		{"abcdefghij", 4, 0, {"abcd", "efgh", "ij"}},
 		{"", 5, 0, {""}},
@@ -76,7 +78,8 @@ TEST(DemoHelpPanel, EntriesFlowIntoEvenColumnsWithHeadingsKeptWithTheirFirstEntr
 	help.add("wheel", "zoom");
 
 	const std::string pad(DemoHelpPanel::kKeysWidth, ' ');
-	auto entry = [](const char* keys, const char* action) {
+	auto entry = [](const char* keys, const char* action)
+	{
 		std::string text = keys;
 		text.resize(DemoHelpPanel::kKeysWidth, ' ');
 		return text + action;

@@ -206,8 +206,8 @@ TEST_F(PickingTest, DraggedBodyFollowsThePointer)
 	app.mouseMotionFunc(x, y);
 	const kxVector3 anchor = static_cast<kxPoint2PointConstraint*>(app.pickConstraint())->getPivotInB();
 	app.step(120);
-	const kxVector3 held = box->getCenterOfMassTransform() *
-						   static_cast<kxPoint2PointConstraint*>(app.pickConstraint())->getPivotInA();
+	const kxVector3 held =
+		box->getCenterOfMassTransform() * static_cast<kxPoint2PointConstraint*>(app.pickConstraint())->getPivotInA();
 	EXPECT_LT((held - anchor).length(), 0.2f) << "the grabbed point did not reach the pointer";
 	EXPECT_GT(box->getCenterOfMassPosition().y(), 1);
 	EXPECT_EQ(box->getActivationState(), DISABLE_DEACTIVATION);
@@ -306,8 +306,8 @@ TEST_F(PickingTest, EndRemovesTheNewestBodyButNeverTheGroundOrOtherObjects)
 	// A collision object that is no rigid body (as a fluid is) sits last.
 	app.addPlainObject(at(kxVector3(-4, 0, 0)));
 	// A joint between the two boxes goes with either of them.
-	kxPoint2PointConstraint* joint = new kxPoint2PointConstraint(*box, *second, kxVector3(2, 0, 0),
-																  kxVector3(-2, 0, 0));
+	kxPoint2PointConstraint* joint =
+		new kxPoint2PointConstraint(*box, *second, kxVector3(2, 0, 0), kxVector3(-2, 0, 0));
 	world()->addConstraint(joint);
 	click(kLeft, kPress);
 	ASSERT_EQ(pickedBody, box);

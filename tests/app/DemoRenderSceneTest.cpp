@@ -36,8 +36,8 @@ public:
 	{
 		record(false, m, shape, color, debugMode, boundsMin, boundsMax);
 	}
-	void drawShadow(kxScalar* m, const kxVector3& extrusion, const kxCollisionShape* shape,
-					const kxVector3& boundsMin, const kxVector3& boundsMax) override
+	void drawShadow(kxScalar* m, const kxVector3& extrusion, const kxCollisionShape* shape, const kxVector3& boundsMin,
+					const kxVector3& boundsMax) override
 	{
 		record(true, m, shape, extrusion, -1, boundsMin, boundsMax);
 	}

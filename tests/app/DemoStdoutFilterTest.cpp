@@ -47,5 +47,7 @@ TEST(DemoStdoutFilter, DropsLinesWithThePrefixAndPassesTheRest)
 
 	EXPECT_TRUE(installed);
 	EXPECT_FALSE(installedTwice);
-	EXPECT_EQ(written.str(), "current_demo = 3\nkept line\n  volume = indented\nlast line without a newline" "after\n");
+	EXPECT_EQ(written.str(),
+			  "current_demo = 3\nkept line\n  volume = indented\nlast line without a newline"
+			  "after\n");
 }

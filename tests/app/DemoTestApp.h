@@ -28,7 +28,7 @@ public:
 	static const int kWidth = 640;
 	static const int kHeight = 480;
 
-	int m_testModifiers = 0;  // what updateModifierKeys reports
+	int m_testModifiers = 0;   // what updateModifierKeys reports
 	bool m_hasWindow = false;  // a GL context is current: load the camera into it
 
 	explicit DemoTestApp(bool withWorld = true)

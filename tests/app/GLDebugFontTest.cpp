@@ -44,8 +44,8 @@ TEST(GLDebugFont, BytesSelectCellsOrAreSkipped)
 		int byte;
 		int cell;
 	} cases[] = {
-		{' ', 0}, {'!', 1}, {'/', 15}, {'0', 16}, {'A', 33}, {'a', 65}, {'~', 94}, {127, 95},
-		{128, 96}, {159, 127}, {160, -1}, {255, -1}, {0, -1}, {31, -1}, {'\n', -1},
+		{' ', 0},  {'!', 1},   {'/', 15}, {'0', 16}, {'A', 33}, {'a', 65}, {'~', 94},  {127, 95},
+		{128, 96}, {159, 127}, {160, -1}, {255, -1}, {0, -1},   {31, -1},  {'\n', -1},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(GLDebugFontCell((unsigned char)c.byte), c.cell) << "byte " << c.byte;

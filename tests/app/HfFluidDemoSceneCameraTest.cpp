@@ -60,8 +60,8 @@ TEST(HfFluidDemoSceneCamera, EachSceneKeyShowsTheSceneFromItsOwnCamera)
 				continue;
 			}
 			const kxScalar az = expected.azimuth * kDegrees, el = expected.elevation * kDegrees;
-			const kxVector3 eye = kxVector3(-std::cos(el) * std::sin(az), std::sin(el), -std::cos(el) * std::cos(az)) *
-								  expected.distance;
+			const kxVector3 eye =
+				kxVector3(-std::cos(el) * std::sin(az), std::sin(el), -std::cos(el) * std::cos(az)) * expected.distance;
 			EXPECT_NEAR((offset - eye).length(), 0, 1e-4f * expected.distance);
 		}
 	testing::internal::GetCapturedStdout();

@@ -143,7 +143,8 @@ struct ReferenceDistance
 };
 
 // Support function of the cores' difference A - B along the unit direction u.
-inline double differenceSupport(const ReferenceShape& a, const ReferenceShape& b, const Vec3d& u, Vec3d* point = nullptr)
+inline double differenceSupport(const ReferenceShape& a, const ReferenceShape& b, const Vec3d& u,
+								Vec3d* point = nullptr)
 {
 	const Vec3d x = a.support(u) - b.support(-u);
 	if (point)
@@ -208,7 +209,8 @@ inline ReferenceDistance referenceDistance(const ReferenceShape& a, const Refere
 		double lowerBound;
 		bool operator<(const Patch& o) const { return lowerBound > o.lowerBound; }
 	};
-	auto direction = [](int face, double s, double t) {
+	auto direction = [](int face, double s, double t)
+	{
 		const double sign = (face & 1) ? -1.0 : 1.0;
 		const int k = face >> 1;
 		double c[3];
@@ -220,7 +222,8 @@ inline ReferenceDistance referenceDistance(const ReferenceShape& a, const Refere
 
 	double best = HUGE_VAL;
 	Vec3d bestDirection = {1, 0, 0};
-	auto consider = [&](const Vec3d& u, double value) {
+	auto consider = [&](const Vec3d& u, double value)
+	{
 		if (value < best)
 		{
 			best = value;
@@ -231,7 +234,8 @@ inline ReferenceDistance referenceDistance(const ReferenceShape& a, const Refere
 	// values) and, with supports at four points of the cap's rim (the cap
 	// reaches past the patch, where the support may switch to another
 	// vertex or rim), from below: singly and in pairs (capMinimumOnSegment).
-	auto bound = [&](Patch& patch) {
+	auto bound = [&](Patch& patch)
+	{
 		const double h = patch.size;
 		const double sc = patch.s + h / 2, tc = patch.t + h / 2;
 		const Vec3d v = direction(patch.face, sc, tc);
@@ -266,8 +270,8 @@ inline ReferenceDistance referenceDistance(const ReferenceShape& a, const Refere
 			{
 				const Vec3d d = points[j] - points[i];
 				if (d.dot(d) > 0)
-					patch.lowerBound =
-						std::fmax(patch.lowerBound, capMinimumOnSegment(points[i], points[j], single[i], single[j], cap));
+					patch.lowerBound = std::fmax(patch.lowerBound,
+												 capMinimumOnSegment(points[i], points[j], single[i], single[j], cap));
 			}
 	};
 

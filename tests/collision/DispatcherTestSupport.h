@@ -14,7 +14,10 @@ public:
 	{
 		return nullptr;
 	}
-	kxPersistentManifold* getNewManifold(const kxCollisionObject*, const kxCollisionObject*) override { return nullptr; }
+	kxPersistentManifold* getNewManifold(const kxCollisionObject*, const kxCollisionObject*) override
+	{
+		return nullptr;
+	}
 	void releaseManifold(kxPersistentManifold*) override {}
 	void clearManifold(kxPersistentManifold*) override {}
 	bool needsCollision(const kxCollisionObject*, const kxCollisionObject*) override { return true; }

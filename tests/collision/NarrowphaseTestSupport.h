@@ -121,7 +121,7 @@ public:
 	bool m_needsCollision = true;
 	int m_manifoldRequests = 0;
 	int m_manifoldReleases = 0;
-	int m_algorithmBlocks = 0;  // currently allocated
+	int m_algorithmBlocks = 0;       // currently allocated
 	int m_algorithmAllocations = 0;  // ever allocated
 	int m_algorithmsFound = 0;
 
@@ -200,8 +200,7 @@ struct Body
 	kxCollisionObject object;
 	kxCollisionObjectWrapper wrap;
 
-	Body(kxCollisionShape* shape, const kxTransform& pose)
-		: wrap(nullptr, shape, &object, object.getWorldTransform())
+	Body(kxCollisionShape* shape, const kxTransform& pose) : wrap(nullptr, shape, &object, object.getWorldTransform())
 	{
 		object.setCollisionShape(shape);
 		object.setWorldTransform(pose);

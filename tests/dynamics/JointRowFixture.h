@@ -32,7 +32,7 @@ const int kJointRowBodyIdB = 2;
 // joint left in the info. Rows start zeroed with unbounded limits, and the
 // first row's CFM is the global one, as the solver prepares them.
 inline kxScalar fillJointRows(kxTypedConstraint& joint, std::vector<kxSolverConstraint>& rows,
-                              const JointRowSettings& settings = JointRowSettings())
+							  const JointRowSettings& settings = JointRowSettings())
 {
 	kxConstraintInfo1 info1;
 	joint.getInfo1(&info1);

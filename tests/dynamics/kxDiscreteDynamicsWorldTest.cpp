@@ -41,10 +41,7 @@ const kxVector3 kZero(0, 0, 0);
 // Failed assertions and validators (the island check after every island
 // build among them, in builds that check them) are counted, not fatal.
 int gFailedChecks = 0;
-void countFailedCheck(const char*, const char*, int)
-{
-	gFailedChecks++;
-}
+void countFailedCheck(const char*, const char*, int) { gFailedChecks++; }
 
 class DynamicsWorldTest : public ::testing::Test
 {
@@ -142,16 +139,15 @@ struct CountingSolver : public kxSequentialImpulseConstraintSolver
 {
 	int m_calls = 0;
 	int m_manifolds = 0;
-	kxScalar solveGroup(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds,
-	                    int numManifolds, kxTypedConstraint** constraints, int numConstraints,
-	                    const kxContactSolverInfo& info, kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc,
-	                    kxDispatcher* dispatcher) override
+	kxScalar solveGroup(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
+						kxTypedConstraint** constraints, int numConstraints, const kxContactSolverInfo& info,
+						kxIDebugDraw* debugDrawer, kxStackAlloc* stackAlloc, kxDispatcher* dispatcher) override
 	{
 		m_calls++;
 		m_manifolds += numManifolds;
-		return kxSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds,
-		                                                       constraints, numConstraints, info, debugDrawer,
-		                                                       stackAlloc, dispatcher);
+		return kxSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+															   numConstraints, info, debugDrawer, stackAlloc,
+															   dispatcher);
 	}
 };
 }  // namespace
@@ -525,7 +521,8 @@ TEST_F(DynamicsWorldTest, SlidingRaftSolvedInColoursDeceleratesAtFrictionTimesGr
 	for (int b = 0; b < raft.size(); b++)
 		raft[b]->setLinearVelocity(kxVector3(start, 0, 0));
 	t.step(5);
-	const auto meanSpeed = [&raft]() {
+	const auto meanSpeed = [&raft]()
+	{
 		double sum = 0;
 		for (int b = 0; b < raft.size(); b++)
 			sum += raft[b]->getLinearVelocity().x();
@@ -671,8 +668,7 @@ TEST_F(DynamicsWorldTest, JointWithCollisionsDisabledKeepsItsBodiesFromColliding
 	kxRigidBody* b = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0.8f, 0, 0));
 	a->setActivationState(DISABLE_DEACTIVATION);
 	b->setActivationState(DISABLE_DEACTIVATION);
-	kxPoint2PointConstraint* joint =
-		new kxPoint2PointConstraint(*a, *b, kxVector3(0.4f, 0, 0), kxVector3(-0.4f, 0, 0));
+	kxPoint2PointConstraint* joint = new kxPoint2PointConstraint(*a, *b, kxVector3(0.4f, 0, 0), kxVector3(-0.4f, 0, 0));
 	t.addJoint(joint, true);
 
 	t.step(10);
@@ -722,9 +718,9 @@ TEST_F(DynamicsWorldTest, BallJointFramesAreDrawnAsTheModeAsks)
 		int lines;
 	};
 	const Case cases[] = {{kxIDebugDraw::DRAW_CONSTRAINT_LIMITS, 0.3f, 3},
-	                      {kxIDebugDraw::DRAW_CONSTRAINTS, 0.3f, 6},
-	                      {kxIDebugDraw::DRAW_CONSTRAINTS, 0.0f, 0},
-	                      {kxIDebugDraw::DRAW_CONTACT_POINTS, 0.3f, 0}};
+						  {kxIDebugDraw::DRAW_CONSTRAINTS, 0.3f, 6},
+						  {kxIDebugDraw::DRAW_CONSTRAINTS, 0.0f, 0},
+						  {kxIDebugDraw::DRAW_CONTACT_POINTS, 0.3f, 0}};
 	for (const Case& c : cases)
 	{
 		drawer.clear();
@@ -843,8 +839,8 @@ TEST_F(DynamicsWorldTest, RaysFindBodiesWhereTheyHaveMovedTo)
 		const kxCollisionObject* expected;
 	};
 	const Case cases[] = {{kxVector3(-3, 0.5f, 0), kxVector3(3, 0.5f, 0), box},
-	                      {kxVector3(-3, 5, 0), kxVector3(3, 5, 0), nullptr},
-	                      {kxVector3(0, 3, 0), kxVector3(0, -3, 0), box}};
+						  {kxVector3(-3, 5, 0), kxVector3(3, 5, 0), nullptr},
+						  {kxVector3(0, 3, 0), kxVector3(0, -3, 0), box}};
 	for (const Case& c : cases)
 	{
 		kxCollisionWorld::ClosestRayResultCallback hit(c.from, c.to);
@@ -944,11 +940,13 @@ TEST_F(DynamicsWorldTest, IslandValidatorCatchesBrokenIslands)
 	const Case cases[] = {
 		{"a body counted twice",
 		 [](kxUnionFind& u, kxRigidBody*, kxRigidBody*) { u.getElement(1).m_sz = u.getElement(0).m_sz; }},
-		{"a body outside its island", [](kxUnionFind&, kxRigidBody* a, kxRigidBody*) { a->setIslandTag(a->getIslandTag() + 100); }},
+		{"a body outside its island",
+		 [](kxUnionFind&, kxRigidBody* a, kxRigidBody*) { a->setIslandTag(a->getIslandTag() + 100); }},
 		{"touching bodies, one asleep",
 		 [](kxUnionFind&, kxRigidBody*, kxRigidBody* b) { b->forceActivationState(ISLAND_SLEEPING); }},
 		{"runs out of order",
-		 [](kxUnionFind& u, kxRigidBody*, kxRigidBody*) {
+		 [](kxUnionFind& u, kxRigidBody*, kxRigidBody*)
+		 {
 			 const kxElement first = u.getElement(0);
 			 u.getElement(0) = u.getElement(u.getNumElements() - 1);
 			 u.getElement(u.getNumElements() - 1) = first;
@@ -1016,7 +1014,7 @@ TEST_F(DynamicsWorldTest, KinematicPlatformKeepsWhatItCarriesAwakeWithoutMerging
 	kxRigidBody* platform = t.addBox(kxVector3(2, 0.25f, 2), 0, kZero);
 	t.world()->removeRigidBody(platform);
 	platform->setCollisionFlags((platform->getCollisionFlags() & ~kxCollisionObject::STATIC_OBJECT) |
-	                            kxCollisionObject::KINEMATIC_OBJECT);
+								kxCollisionObject::KINEMATIC_OBJECT);
 	platform->forceActivationState(DISABLE_DEACTIVATION);
 	t.world()->addRigidBody(platform);
 	kxRigidBody* box = t.addBox(kxVector3(0.5f, 0.5f, 0.5f), 1.0f, kxVector3(0, 0.75f, 0));
@@ -1128,8 +1126,8 @@ WorkerSceneState stepWorkerScene(int solverMode, int workers)
 		const int side = layers - layer;
 		for (int a = 0; a < side; a++)
 			for (int b = 0; b < side; b++)
-				tower.push_back(t.addBox(h, 1.0f,
-				                         kxVector3(a - (side - 1) * 0.5f, 0.5f + layer, b - (side - 1) * 0.5f)));
+				tower.push_back(
+					t.addBox(h, 1.0f, kxVector3(a - (side - 1) * 0.5f, 0.5f + layer, b - (side - 1) * 0.5f)));
 	}
 	for (int i = 0; i < 6; i++)
 	{
@@ -1154,8 +1152,8 @@ WorkerSceneState stepWorkerScene(int solverMode, int workers)
 	{
 		const kxRigidBody* body = kxRigidBody::upcast(objects[i]);
 		const kxTransform& pose = body->getWorldTransform();
-		const kxVector3 vectors[6] = {pose.getOrigin(),         pose.getBasis()[0],         pose.getBasis()[1],
-		                              pose.getBasis()[2],       body->getLinearVelocity(), body->getAngularVelocity()};
+		const kxVector3 vectors[6] = {pose.getOrigin(),   pose.getBasis()[0],        pose.getBasis()[1],
+									  pose.getBasis()[2], body->getLinearVelocity(), body->getAngularVelocity()};
 		for (const kxVector3& v : vectors)
 			for (int k = 0; k < 3; k++)
 				state.values.push_back(v[k]);
@@ -1169,7 +1167,7 @@ TEST_F(DynamicsWorldTest, WorkerCountDoesNotChangeTheOutcome)
 {
 	const int defaultMode = kxContactSolverInfo().m_solverMode;
 	const int modes[] = {defaultMode, defaultMode | STABLE_ROW_ORDER | USE_FRICTION_WARMSTARTING,
-	                     defaultMode | RANDOMIZE_ORDER};
+						 defaultMode | RANDOMIZE_ORDER};
 	for (int mode : modes)
 	{
 		const WorkerSceneState one = stepWorkerScene(mode, 1);
@@ -1196,7 +1194,8 @@ TEST_F(DynamicsWorldTest, WorkerCountDoesNotChangeTheOutcome)
 		if (!serial.inTower[body])
 		{
 			// Bit for bit, as the state hash compares.
-			EXPECT_EQ(std::memcmp(a, b, floatsPerBody * sizeof(kxScalar)), 0) << "body " << body;  // NOLINT(bugprone-suspicious-memory-comparison)
+			EXPECT_EQ(std::memcmp(a, b, floatsPerBody * sizeof(kxScalar)), 0)
+				<< "body " << body;  // NOLINT(bugprone-suspicious-memory-comparison)
 			continue;
 		}
 		for (int k = 0; k < 3; k++)

@@ -47,12 +47,12 @@ public:
 TEST(kxGeneric6DofConstraintTest, DefaultsOfTheLimitMotors)
 {
 	kxRotationalLimitMotor rot;
-	EXPECT_GT(rot.m_loLimit, rot.m_hiLimit); // free
+	EXPECT_GT(rot.m_loLimit, rot.m_hiLimit);  // free
 	EXPECT_EQ(rot.m_maxMotorForce, 0.1f);
 	EXPECT_EQ(rot.m_stopERP, 0.2f);
 	EXPECT_EQ(rot.m_currentLimit, 0);
 	kxTranslationalLimitMotor lin;
-	EXPECT_EQ(lin.m_lowerLimit, kxVector3(0, 0, 0)); // locked
+	EXPECT_EQ(lin.m_lowerLimit, kxVector3(0, 0, 0));  // locked
 	EXPECT_EQ(lin.m_upperLimit, kxVector3(0, 0, 0));
 	EXPECT_EQ(lin.m_stopERP, kxVector3(0.2f, 0.2f, 0.2f));
 	EXPECT_EQ(lin.m_restitution, 0.5f);
@@ -111,8 +111,8 @@ TEST(kxGeneric6DofConstraintTest, AngularLimitTakesTheNearerTurn)
 		{3.0f, -2.5f, 0.5f, 1, 3.0f - KX_2_PI, 3.0f - KX_2_PI + 2.5f},
 		{-3.0f, -0.5f, 0.5f, 1, -3.0f, -2.5f},
 		{0.2f, -0.5f, 0.5f, 0, 0.2f, 0.0f},
-		{0.0f, 0.0f, 0.0f, 1, 0.0f, 0.0f},     // locked and on its value: still held
-		{0.3f, 1.0f, -1.0f, 0, 0.3f, 0.0f},    // free
+		{0.0f, 0.0f, 0.0f, 1, 0.0f, 0.0f},   // locked and on its value: still held
+		{0.3f, 1.0f, -1.0f, 0, 0.3f, 0.0f},  // free
 	};
 	for (const Case& c : cases)
 	{
@@ -134,13 +134,13 @@ TEST(kxGeneric6DofConstraintTest, TranslationalLimitCodesAreReversed)
 	kxTranslationalLimitMotor lin;
 	lin.m_lowerLimit = kxVector3(-1, -1, 1);
 	lin.m_upperLimit = kxVector3(1, 1, -1);
-	EXPECT_EQ(lin.testLimitValue(0, -1.5f), 2); // below the lower limit
+	EXPECT_EQ(lin.testLimitValue(0, -1.5f), 2);  // below the lower limit
 	EXPECT_NEAR(lin.m_currentLimitError[0], -0.5f, 1e-6f);
-	EXPECT_EQ(lin.testLimitValue(1, 1.25f), 1); // above the upper limit
+	EXPECT_EQ(lin.testLimitValue(1, 1.25f), 1);  // above the upper limit
 	EXPECT_NEAR(lin.m_currentLimitError[1], 0.25f, 1e-6f);
 	EXPECT_EQ(lin.testLimitValue(1, 0.5f), 0);
 	EXPECT_EQ(lin.m_currentLimitError[1], 0.0f);
-	EXPECT_EQ(lin.testLimitValue(2, 7.0f), 0); // free
+	EXPECT_EQ(lin.testLimitValue(2, 7.0f), 0);  // free
 	EXPECT_TRUE(lin.isLimited(0));
 	EXPECT_FALSE(lin.isLimited(2));
 }
@@ -186,7 +186,7 @@ TEST(kxGeneric6DofConstraintTest, MassWeightingWithAStaticBody)
 	kxRigidBody light = makeBody(1.0f, at(kxVector3(0, 0, 0)));
 	kxRigidBody heavy = makeBody(3.0f, at(kxVector3(0, 1, 0)));
 	InspectableJoint dynamic(light, heavy, kxTransform::getIdentity(), kxTransform::getIdentity(), true);
-	EXPECT_NEAR(dynamic.factA(), 0.25f, 1e-6f); // (1/3) / (1 + 1/3)
+	EXPECT_NEAR(dynamic.factA(), 0.25f, 1e-6f);  // (1/3) / (1 + 1/3)
 	EXPECT_NEAR(dynamic.factB(), 0.75f, 1e-6f);
 	EXPECT_FALSE(dynamic.hasStaticBody());
 
@@ -194,7 +194,7 @@ TEST(kxGeneric6DofConstraintTest, MassWeightingWithAStaticBody)
 	dynamic.calcAnchorPos();
 	EXPECT_NEAR(dynamic.getAnchorPos().y(), 0.25f, 1e-6f);
 	staticA.calcAnchorPos();
-	EXPECT_NEAR(staticA.getAnchorPos().y(), 1.0f, 1e-6f); // all on the moving body's frame
+	EXPECT_NEAR(staticA.getAnchorPos().y(), 1.0f, 1e-6f);  // all on the moving body's frame
 }
 
 TEST(kxGeneric6DofConstraintTest, RowOrderFollowsTheFrameOffsetSwitch)
@@ -202,7 +202,7 @@ TEST(kxGeneric6DofConstraintTest, RowOrderFollowsTheFrameOffsetSwitch)
 	// Frame B's origin is 0.1 m above frame A and turned 0.2 rad about x.
 	kxRigidBody body = makeBody(1.0f, at(kxVector3(0, 0.1f, 0), kxQuaternion(kxVector3(1, 0, 0), 0.2f)));
 	kxGeneric6DofConstraint joint(body, kxTransform::getIdentity(), false);
-	joint.setFrames(kxTransform::getIdentity(), kxTransform::getIdentity()); // frame A at the world origin
+	joint.setFrames(kxTransform::getIdentity(), kxTransform::getIdentity());  // frame A at the world origin
 	lockAll(joint);
 	JointRowSettings settings;
 	settings.globalCfm = 0.01f;
@@ -252,8 +252,8 @@ TEST(kxGeneric6DofConstraintTest, OwnStopValuesApplyToTheirCoordinateOnly)
 	kxGeneric6DofConstraint joint(body, kxTransform::getIdentity(), false);
 	joint.setFrames(kxTransform::getIdentity(), kxTransform::getIdentity());
 	lockAll(joint);
-	joint.setParam(STOP_CFM, 0.8f, 3); // angle 0: the first row
-	joint.setParam(STOP_ERP, 0.1f, 1); // y translation: row 4
+	joint.setParam(STOP_CFM, 0.8f, 3);  // angle 0: the first row
+	joint.setParam(STOP_ERP, 0.1f, 1);  // y translation: row 4
 	JointRowSettings settings;
 	settings.globalCfm = 0.01f;
 	std::vector<kxSolverConstraint> rows;
@@ -279,10 +279,10 @@ TEST(kxGeneric6DofConstraintTest, RangeLimitsPushOneWayOnly)
 	std::vector<kxSolverConstraint> rows;
 	fillJointRows(joint, rows);
 	ASSERT_EQ(rows.size(), 2u);
-	EXPECT_EQ(rows[0].m_lowerLimit, 0.0f); // above the upper limit (code 1)
+	EXPECT_EQ(rows[0].m_lowerLimit, 0.0f);  // above the upper limit (code 1)
 	EXPECT_EQ(rows[0].m_upperLimit, 3.4028235e38f);
 	EXPECT_NEAR(rows[0].m_rhs, 60.0f * 0.2f * 1.0f, 1e-4f);
-	EXPECT_EQ(rows[1].m_lowerLimit, -3.4028235e38f); // below the lower limit (code 2)
+	EXPECT_EQ(rows[1].m_lowerLimit, -3.4028235e38f);  // below the lower limit (code 2)
 	EXPECT_EQ(rows[1].m_upperLimit, 0.0f);
 	EXPECT_NEAR(rows[1].m_rhs, -60.0f * 0.2f * 1.0f, 1e-4f);
 }
@@ -355,7 +355,7 @@ TEST(kxGeneric6DofConstraintTest, LimitsStopMotionAtTheirBounds)
 	hinge.setLimit(3, -0.5f, 0.5f);
 	hinge.setLimit(4, 0.0f, 0.0f);
 	hinge.setLimit(5, 0.0f, 0.0f);
-	const kxScalar spin = 2.7f; // does not land exactly on the bound
+	const kxScalar spin = 2.7f;  // does not land exactly on the bound
 	wheel.setAngularVelocity(kxVector3(spin, 0, 0));
 	kxScalar worst = 0.0f;
 	for (int step = 0; step < 60; step++)
@@ -395,7 +395,7 @@ TEST(kxGeneric6DofConstraintTest, DebugDrawingFollowsTheModeBits)
 	drawer.clear();
 	drawer.setDebugMode(kxIDebugDraw::DRAW_CONSTRAINT_LIMITS);
 	joint.debugDraw(&drawer);
-	EXPECT_GT(drawer.lineCount(), 12); // sphere patch, arc and the 12-edge box
+	EXPECT_GT(drawer.lineCount(), 12);  // sphere patch, arc and the 12-edge box
 	for (int i = 0; i < drawer.lineCount(); i++)
 		EXPECT_EQ(drawer.lines()[i].color, kxVector3(0, 0, 0));
 

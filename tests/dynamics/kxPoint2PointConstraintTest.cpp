@@ -37,7 +37,7 @@ TEST(kxTypedConstraintTest, MotorFactorCases)
 	};
 	for (const Case& c : cases)
 		EXPECT_NEAR(joint.getMotorFactor(c.pos, c.lo, c.hi, c.vel, c.timeFact), c.expected, 1e-6f)
-		    << c.pos << " in [" << c.lo << ", " << c.hi << "] vel " << c.vel;
+			<< c.pos << " in [" << c.lo << ", " << c.hi << "] vel " << c.vel;
 }
 
 TEST(kxTypedConstraintTest, DefaultsAndFixedBody)
@@ -89,7 +89,7 @@ TEST(kxPoint2PointConstraintTest, ParamsOnlyForTheWholeJoint)
 	EXPECT_EQ(joint.getParam(CFM), 0.25f);
 	EXPECT_EQ(joint.getFlags(), KX_P2P_FLAGS_ERP | KX_P2P_FLAGS_CFM);
 
-	joint.setParam(ERP, 0.1f, 0); // a single axis is not accepted
+	joint.setParam(ERP, 0.1f, 0);  // a single axis is not accepted
 	EXPECT_EQ(joint.getParam(ERP), 0.8f);
 	EXPECT_EQ(joint.getParam(ERP, 0), 3.4028235e38f);
 	EXPECT_EQ(joint.getParam(7), 3.4028235e38f);

@@ -21,8 +21,7 @@ TEST(kxResolveSingleCollisionTest, SeparatingBodyGetsNothing)
 	kxRigidBody body = makeBody(2.0f, kxVector3(0, 1, 0), kxVector3(0, 1, 0));
 	kxCollisionObject ground;
 	kxContactSolverInfo info;
-	const kxScalar impulse =
-	    resolveSingleCollision(&body, &ground, kxVector3(0, 0, 0), kxVector3(0, 1, 0), info, 0.0f);
+	const kxScalar impulse = resolveSingleCollision(&body, &ground, kxVector3(0, 0, 0), kxVector3(0, 1, 0), info, 0.0f);
 	EXPECT_EQ(impulse, 0.0f);
 	EXPECT_EQ(body.getLinearVelocity(), kxVector3(0, 1, 0));
 	EXPECT_EQ(body.getAngularVelocity(), kxVector3(0, 0, 0));
@@ -34,7 +33,7 @@ TEST(kxResolveSingleCollisionTest, ApproachingBodyLosesItsNormalSpeedAtTheContac
 	// point's normal speed still ends at exactly 0 (restitution product 0).
 	kxRigidBody body = makeBody(2.0f, kxVector3(0, 1, 0), kxVector3(0.3f, -2, 0));
 	kxCollisionObject ground;
-	ground.setRestitution(0.7f); // the body's restitution is 0
+	ground.setRestitution(0.7f);  // the body's restitution is 0
 	kxContactSolverInfo info;
 	const kxVector3 contact(0.5f, 0, 0.25f);
 	const kxVector3 normal(0, 1, 0);
@@ -42,7 +41,7 @@ TEST(kxResolveSingleCollisionTest, ApproachingBodyLosesItsNormalSpeedAtTheContac
 	EXPECT_GT(impulse, 0.0f);
 	const kxVector3 r = contact - body.getWorldTransform().getOrigin();
 	EXPECT_NEAR(normal.dot(body.getVelocityInLocalPoint(r)), 0.0f, 1e-5f);
-	EXPECT_NEAR(body.getLinearVelocity().x(), 0.3f, 1e-6f); // no friction
+	EXPECT_NEAR(body.getLinearVelocity().x(), 0.3f, 1e-6f);  // no friction
 
 	// A head-on hit needs exactly mass x speed.
 	kxRigidBody straight = makeBody(2.0f, kxVector3(0, 1, 0), kxVector3(0, -2, 0));

@@ -44,7 +44,7 @@ TEST(kxRigidBodyTest, FreshBodiesCoastUndampedAndSleepOnlyBelowBothThresholds)
 		bool sleeps;
 	};
 	const Case cases[] = {
-		{0.75f, 0, true}, {0.85f, 0, false}, {0, 0.95f, true}, {0, 1.05f, false},
+		{0.75f, 0, true},     {0.85f, 0, false},     {0, 0.95f, true},     {0, 1.05f, false},
 		{0.75f, 0.95f, true}, {0.85f, 0.95f, false}, {0.02f, 0.02f, true},
 	};
 	const int numCases = sizeof(cases) / sizeof(cases[0]);
@@ -121,7 +121,7 @@ TEST(kxRigidBodyTest, MassZeroIsStaticWithZeroInverseInertia)
 	EXPECT_EQ(body.getInternalType(), int(kxCollisionObject::CO_RIGID_BODY));
 	EXPECT_TRUE(body.isStaticObject());
 	EXPECT_EQ(body.getInvMass(), 0.0f);
-	EXPECT_EQ(body.getInvInertiaDiagLocal(), kxVector3(1, 1, 1)); // inertia given, so its inverse is kept
+	EXPECT_EQ(body.getInvInertiaDiagLocal(), kxVector3(1, 1, 1));  // inertia given, so its inverse is kept
 	EXPECT_EQ(kxRigidBody::upcast(static_cast<kxCollisionObject*>(&body)), &body);
 
 	kxRigidBody noInertia(0.0f, nullptr, nullptr);
@@ -166,7 +166,7 @@ TEST(kxRigidBodyTest, GravityForcesAndImpulsesRespectFactors)
 	body.applyGravity();
 	EXPECT_EQ(body.getTotalForce(), kxVector3(0, -20, 0));
 	body.integrateVelocities(0.5f);
-	EXPECT_NEAR(body.getLinearVelocity().y(), -5.0f, 1e-6f); // a * t
+	EXPECT_NEAR(body.getLinearVelocity().y(), -5.0f, 1e-6f);  // a * t
 	body.clearForces();
 	EXPECT_EQ(body.getTotalForce(), zeroVec());
 
@@ -208,7 +208,7 @@ TEST(kxRigidBodyTest, DampingLosesTheFractionPerSecond)
 
 TEST(kxRigidBodyTest, AdditionalDampingBrakesSlowBodies)
 {
-	const kxScalar decay = powf(0.8f, kDt); // (1 - 0.2)^dt of the ordinary damping
+	const kxScalar decay = powf(0.8f, kDt);  // (1 - 0.2)^dt of the ordinary damping
 
 	// With the low-speed thresholds at 0 only the fixed braking step acts.
 	kxRigidBodyConstructionInfo info(1.0f, nullptr, nullptr, kxVector3(1, 1, 1));
@@ -338,10 +338,10 @@ TEST(kxRigidBodyTest, SleepsAfterDeactivationTimeUnlessDisabled)
 {
 	DeactivationGlobalsGuard guard;
 	kxRigidBody body(1.0f, nullptr, nullptr, kxVector3(1, 1, 1));
-	body.setLinearVelocity(kxVector3(0.5f, 0, 0)); // below 0.8
+	body.setLinearVelocity(kxVector3(0.5f, 0, 0));  // below 0.8
 	body.updateDeactivation(1.0f);
 	body.updateDeactivation(1.0f);
-	EXPECT_FALSE(body.wantsSleeping()); // exactly 2 s is not more than 2 s
+	EXPECT_FALSE(body.wantsSleeping());  // exactly 2 s is not more than 2 s
 	body.updateDeactivation(0.1f);
 	EXPECT_TRUE(body.wantsSleeping());
 
@@ -361,7 +361,7 @@ TEST(kxRigidBodyTest, SleepsAfterDeactivationTimeUnlessDisabled)
 	// A fast body restarts its timer.
 	body.forceActivationState(ACTIVE);
 	body.setDeactivationTime(1.0f);
-	body.setAngularVelocity(kxVector3(0, 1.0f, 0)); // not below the angular threshold 1.0
+	body.setAngularVelocity(kxVector3(0, 1.0f, 0));  // not below the angular threshold 1.0
 	body.updateDeactivation(kDt);
 	EXPECT_EQ(body.getDeactivationTime(), 0.0f);
 }

@@ -22,14 +22,14 @@ const kxVector3 kUp(0, 1, 0);
 // Opens the row arrays and the setup stage for inspection.
 struct InspectedSolver : public kxSequentialImpulseConstraintSolver
 {
+	using kxSequentialImpulseConstraintSolver::m_contactRowSplit;
+	using kxSequentialImpulseConstraintSolver::m_jointRowOwners;
 	using kxSequentialImpulseConstraintSolver::m_maxOverrideNumSolverIterations;
+	using kxSequentialImpulseConstraintSolver::m_solverBodies;
+	using kxSequentialImpulseConstraintSolver::m_solverBodyOwners;
 	using kxSequentialImpulseConstraintSolver::m_tmpSolverContactConstraintPool;
 	using kxSequentialImpulseConstraintSolver::m_tmpSolverContactFrictionConstraintPool;
 	using kxSequentialImpulseConstraintSolver::m_tmpSolverNonContactConstraintPool;
-	using kxSequentialImpulseConstraintSolver::m_contactRowSplit;
-	using kxSequentialImpulseConstraintSolver::m_jointRowOwners;
-	using kxSequentialImpulseConstraintSolver::m_solverBodies;
-	using kxSequentialImpulseConstraintSolver::m_solverBodyOwners;
 	using kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup;
 
 	// Between setup and finish a body's companion id is its solver body's index.
@@ -87,7 +87,7 @@ struct ContactFixture
 		kxCollisionObject* bodies[] = {&box};
 		kxPersistentManifold* manifolds[] = {&manifold};
 		solver.solveGroup(bodies, 1, manifolds, withManifold ? 1 : 0, joints, numJoints, info, nullptr, nullptr,
-		                  nullptr);
+						  nullptr);
 	}
 
 	// Target velocity change of a row: its impulse target over its effective mass.
@@ -142,7 +142,7 @@ TEST(kxSequentialImpulseConstraintSolverTest, ContactRowTargetsAndOutcomes)
 		kxManifoldPoint& cp = f.addContact(0.01f);
 		f.solve();
 		EXPECT_NEAR(f.box.getLinearVelocity().y(), -0.6f, 1e-5f);
-		EXPECT_NEAR(cp.m_appliedImpulse, 0.4f, 1e-5f); // unit mass: impulse = velocity change
+		EXPECT_NEAR(cp.m_appliedImpulse, 0.4f, 1e-5f);  // unit mass: impulse = velocity change
 	}
 	// A fresh contact hit at 5 m/s with restitution 0.5 leaves at 2.5 m/s ...
 	{
@@ -389,7 +389,8 @@ TEST(kxSequentialImpulseConstraintSolverTest, RandomOrderReshufflesEveryEighthIt
 
 	// One contact row and one friction row: each shuffle draws once per row,
 	// at iterations 0, 8 and 16 of 20.
-	auto statesAfter = [](int draws) {
+	auto statesAfter = [](int draws)
+	{
 		unsigned int state = 0;
 		for (int i = 0; i < draws; i++)
 			state = state * 1664525u + 1013904223u;
@@ -414,8 +415,8 @@ TEST(kxSequentialImpulseConstraintSolverTest, StableOrderKeepsEachContactWithIts
 	// order each must end exactly as when solved alone, and each point must
 	// keep its own normal and friction impulses for the next warm start.
 	const int numBoxes = 8;
-	const int mode = kxContactSolverInfo().m_solverMode | STABLE_ROW_ORDER | USE_FRICTION_WARMSTARTING |
-	                 USE_2_FRICTION_DIRECTIONS;
+	const int mode =
+		kxContactSolverInfo().m_solverMode | STABLE_ROW_ORDER | USE_FRICTION_WARMSTARTING | USE_2_FRICTION_DIRECTIONS;
 	std::vector<std::unique_ptr<ContactFixture>> together, alone;
 	for (int i = 0; i < numBoxes; i++)
 		for (auto* set : {&together, &alone})
@@ -439,7 +440,7 @@ TEST(kxSequentialImpulseConstraintSolverTest, StableOrderKeepsEachContactWithIts
 	for (int step = 0; step < 2; step++)
 	{
 		solver.solveGroup(bodies.data(), numBoxes, manifolds.data(), numBoxes, nullptr, 0, together[0]->info, nullptr,
-		                  nullptr, nullptr);
+						  nullptr, nullptr);
 		for (int i = 0; i < numBoxes; i++)
 		{
 			alone[size_t(i)]->solve();

@@ -20,7 +20,8 @@ TEST(kxWorkerPoolTest, EveryWorkerRunsTheTaskAndMeetsAtBarriers)
 		// round's writes from overtaking a slow reader.
 		std::vector<std::atomic<int>> slots(static_cast<size_t>(numWorkers));
 		std::atomic<int> runs(0), misses(0);
-		auto task = [&](int worker) {
+		auto task = [&](int worker)
+		{
 			runs++;
 			for (int r = 1; r <= rounds; r++)
 			{

@@ -38,7 +38,9 @@ struct CoupledPool
 	float depth;
 
 	CoupledPool(float cellWidth, int nodes, float poolDepth, float displacementScale)
-		: dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config), fluid(cellWidth, nodes, nodes),
+		: dispatcher(&config),
+		  world(&dispatcher, &broadphase, &solver, &config),
+		  fluid(cellWidth, nodes, nodes),
 		  depth(poolDepth)
 	{
 		world.setGravity(kxVector3(0, -10, 0));
@@ -117,7 +119,8 @@ struct Floater
 
 	Floater(Shape shape, float densityRatio, float fluidDensity, const kxVector3& position, float voxelRadius,
 			float voxelGap)
-		: sphere(1.0f), box(kxVector3(1, 1, 1)),
+		: sphere(1.0f),
+		  box(kxVector3(1, 1, 1)),
 		  buoyant(shape == Shape::Sphere ? static_cast<kxConvexShape*>(&sphere) : static_cast<kxConvexShape*>(&box)),
 		  kind(shape)
 	{
@@ -208,9 +211,8 @@ TEST(kxHfFluidBodyCoupling, DroppedBodyComesToRestAndMakesWavesThatSpreadOut)
 	// ring 5 m from the body and at the walls, 29 m away.
 	const int w = pool.fluid.getWidthNodes();
 	float mean = 0;
-	auto away = [&](int i, int j) {
-		return std::fabs(pool.fluid.getHeightArray()[pool.fluid.arrayIndex(i, j)] - mean) > 1e-3f;
-	};
+	auto away = [&](int i, int j)
+	{ return std::fabs(pool.fluid.getHeightArray()[pool.fluid.arrayIndex(i, j)] - mean) > 1e-3f; };
 	auto ringMoved = [&]() { return away(w / 2 + 10, w / 2) || away(w / 2, w / 2 + 10); };
 	auto wallMoved = [&]() { return away(1, w / 2) || away(w - 2, w / 2) || away(w / 2, 1) || away(w / 2, w - 2); };
 	int ringFrame = -1, wallFrame = -1, restFrame = -1;
@@ -338,7 +340,8 @@ TEST(kxHfFluidBodyCoupling, SwitchTakesEffectAtOnce)
 	for (kxRigidBody* b : {floating.body.get(), &plain})
 		b->setActivationState(DISABLE_DEACTIVATION);
 
-	auto rayHitsFloater = [&]() {
+	auto rayHitsFloater = [&]()
+	{
 		kxCollisionWorld::ClosestRayResultCallback ray(kxVector3(-2, 10, 0), kxVector3(-2, -10, 0));
 		pool.world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
 		return ray.hasHit() && ray.m_collisionObject == floating.body.get();

@@ -66,7 +66,8 @@ TEST(kxHfFluidConservative, DryBedDamBreakFollowsTheAnalyticSolution)
 	const kxScalar depth = 1;
 	const double c0 = std::sqrt(kGravity * depth);
 	const double t = 60 * double(kStep);
-	auto analytic = [&](double x) {
+	auto analytic = [&](double x)
+	{
 		if (x <= -c0 * t)
 			return double(depth);
 		if (x >= 2 * c0 * t)
@@ -180,6 +181,5 @@ TEST_P(kxHfFluidConservativeScene, KeepsItsVolumeForTenThousandFrames)
 
 // Floatyness, Bowl, Drops, Wave, BlockWave, Ground, Ground2: no script pours.
 INSTANTIATE_TEST_SUITE_P(SourcelessScenes, kxHfFluidConservativeScene, testing::Values(0u, 1u, 3u, 4u, 8u, 9u, 10u),
-						 [](const testing::TestParamInfo<unsigned int>& info) {
-							 return "Scene" + std::to_string(info.param);
-						 });
+						 [](const testing::TestParamInfo<unsigned int>& info)
+						 { return "Scene" + std::to_string(info.param); });

@@ -29,8 +29,8 @@ TEST(kxHfFluidRigidCollisionConfiguration, TableAnswers)
 	EXPECT_TRUE(rigidFluid->m_swapped);
 	EXPECT_NE(rigidFluid, fluidRigid);
 
-	auto* buoyant =
-		dynamic_cast<kxHfFluidBuoyantShapeCollisionAlgorithm::CreateFunc*>(config.getCollisionAlgorithmCreateFunc(34, 34));
+	auto* buoyant = dynamic_cast<kxHfFluidBuoyantShapeCollisionAlgorithm::CreateFunc*>(
+		config.getCollisionAlgorithmCreateFunc(34, 34));
 	ASSERT_NE(buoyant, nullptr);
 	EXPECT_FALSE(buoyant->m_swapped);
 	EXPECT_EQ(buoyant->m_simplexSolver, config.getSimplexSolver());
@@ -42,8 +42,7 @@ TEST(kxHfFluidRigidCollisionConfiguration, TableAnswers)
 	for (const auto& pair : emptyPairs)
 	{
 		SCOPED_TRACE(testing::Message() << pair[0] << " x " << pair[1]);
-		EXPECT_NE(dynamic_cast<kxEmptyAlgorithm::CreateFunc*>(
-					  config.getCollisionAlgorithmCreateFunc(pair[0], pair[1])),
+		EXPECT_NE(dynamic_cast<kxEmptyAlgorithm::CreateFunc*>(config.getCollisionAlgorithmCreateFunc(pair[0], pair[1])),
 				  nullptr);
 	}
 	EXPECT_NE(dynamic_cast<kxBoxBoxCollisionAlgorithm::CreateFunc*>(config.getCollisionAlgorithmCreateFunc(0, 0)),

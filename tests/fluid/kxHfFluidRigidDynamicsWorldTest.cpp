@@ -323,8 +323,10 @@ TEST(kxHfFluidRigidDynamicsWorld, BuoyantBodyViews)
 		int state;
 		kxVector3 color;
 	};
-	const Case cases[] = {{ACTIVE, kxVector3(255, 255, 255)},         {ISLAND_SLEEPING, kxVector3(0, 255, 0)},
-						  {WANTS_DEACTIVATION, kxVector3(0, 255, 255)}, {DISABLE_SIMULATION, kxVector3(255, 255, 0)},
+	const Case cases[] = {{ACTIVE, kxVector3(255, 255, 255)},
+						  {ISLAND_SLEEPING, kxVector3(0, 255, 0)},
+						  {WANTS_DEACTIVATION, kxVector3(0, 255, 255)},
+						  {DISABLE_SIMULATION, kxVector3(255, 255, 0)},
 						  {DISABLE_DEACTIVATION, kxVector3(255, 0, 0)}};
 	for (const Case& c : cases)
 	{

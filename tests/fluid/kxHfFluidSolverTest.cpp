@@ -95,8 +95,8 @@ TEST(kxHfFluidSolver, FlatRestingPoolStaysExactlyAtRestWithoutAllocating)
 
 TEST(kxHfFluidSolver, VolumeReportIsTakenAgainstTheSharedRunningTotal)
 {
-	std::unique_ptr<kxHfFluid> a = makePool(1.0f, 2, 2, 2.0f);   // 8 m^3
-	std::unique_ptr<kxHfFluid> b = makePool(0.5f, 4, 3, 1.0f);   // 3 m^3
+	std::unique_ptr<kxHfFluid> a = makePool(1.0f, 2, 2, 2.0f);  // 8 m^3
+	std::unique_ptr<kxHfFluid> b = makePool(0.5f, 4, 3, 1.0f);  // 3 m^3
 	kxHfFluid::total_volume = 1.0f;
 	testing::internal::CaptureStdout();
 	a->debugTests();
@@ -260,13 +260,18 @@ TEST(kxHfFluidSolver, AbsorbingWallsUseTheNeighboursWaveSpeedAndSurviveNegativeD
 	void (kxHfFluid::*walls[])(kxScalar) = {&kxHfFluid::setAbsorbBoundaryLeft, &kxHfFluid::setAbsorbBoundaryRight,
 											&kxHfFluid::setAbsorbBoundaryTop, &kxHfFluid::setAbsorbBoundaryBottom};
 	// Wall cell k of each edge and the column next to it.
-	auto wallCell = [&](int wall, int n) {
+	auto wallCell = [&](int wall, int n)
+	{
 		switch (wall)
 		{
-			case 0: return n * w;
-			case 1: return n * w + w - 1;
-			case 2: return (l - 1) * w + n;
-			default: return n;
+			case 0:
+				return n * w;
+			case 1:
+				return n * w + w - 1;
+			case 2:
+				return (l - 1) * w + n;
+			default:
+				return n;
 		}
 	};
 	const int inward[] = {1, -1, -w, w};
@@ -416,7 +421,8 @@ TEST(kxHfFluidSolver, SmallBumpTravelsAtEachSchemesLinearWaveSpeed)
 			}
 		fluid->prep();
 
-		auto centroid = [&]() {
+		auto centroid = [&]()
+		{
 			const kxScalar* eta = fluid->getEtaArray();
 			double moment = 0, mass = 0;
 			for (int i = centre + 1; i < w; i++)
@@ -475,7 +481,9 @@ TEST_P(kxHfFluidEachScheme, LakeBesideDryGroundStaysExactlyAtRest)
 		// A beach rising by 1/4 per column from column 8, dry from column 12.
 		{"beach", [](int i, int) { return i < 8 ? 0.0f : 0.25f * (i - 8); }},
 		// A bowl-shaped shore along both axes with an island in the middle.
-		{"shore", [](int i, int j) {
+		{"shore",
+		 [](int i, int j)
+		 {
 			 const int di = std::abs(i - 12), dj = std::abs(j - 9);
 			 return di + dj <= 1 ? 1.25f : 0.25f * std::max(0, std::max(di, dj) - 5);
 		 }},
@@ -542,8 +550,8 @@ TEST_P(kxHfFluidEachScheme, DamBreaksOfAnyDepthAndCellSizeStayFiniteAndNonNegati
 		for (kxScalar depth : depths)
 			for (kxScalar cellWidth : cellWidths)
 			{
-				SCOPED_TRACE(testing::Message() << (dam.corner ? "corner" : "channel") << " depth " << depth
-												<< " cell " << cellWidth);
+				SCOPED_TRACE(testing::Message()
+							 << (dam.corner ? "corner" : "channel") << " depth " << depth << " cell " << cellWidth);
 				std::unique_ptr<kxHfFluid> fluid = makeFluid(cellWidth, dam.w, dam.l);
 				fluid->setScheme(GetParam());
 				for (int j = 0; j < dam.l; j++)
@@ -629,9 +637,8 @@ TEST_P(kxHfFluidEachScheme, SpeedsWrittenOnTheWallsOwnFacesAreStoppedByTheWalls)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, kxHfFluidEachScheme,
 						 testing::Values(kxHfFluid::Scheme::Advective, kxHfFluid::Scheme::Conservative),
-						 [](const testing::TestParamInfo<kxHfFluid::Scheme>& info) {
-							 return info.param == kxHfFluid::Scheme::Conservative ? "Conservative" : "Advective";
-						 });
+						 [](const testing::TestParamInfo<kxHfFluid::Scheme>& info)
+						 { return info.param == kxHfFluid::Scheme::Conservative ? "Conservative" : "Advective"; });
 
 TEST(kxHfFluidSolver, AnyWorkerCountGivesTheSameBits)
 {
@@ -641,7 +648,8 @@ TEST(kxHfFluidSolver, AnyWorkerCountGivesTheSameBits)
 	// rows, also for blocks as short as they may be (100 rows in 8 blocks)
 	// and for more workers than the rows make blocks for (one sweep then).
 	const int w = 37, l = 100;
-	auto run = [&](kxHfFluid::Scheme scheme, int workers) {
+	auto run = [&](kxHfFluid::Scheme scheme, int workers)
+	{
 		std::unique_ptr<kxHfFluid> fluid = makeFluid(0.25f, w, l);
 		fluid->setScheme(scheme);
 		fluid->setWorkerCount(workers);

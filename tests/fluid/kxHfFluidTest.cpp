@@ -420,7 +420,8 @@ TEST(kxHfFluid, ValidatorCatchesEachBrokenInvariant)
 {
 	// A prepared, stepped pool over uneven ground is valid; each breakage
 	// below is caught, and KX_VALIDATE reports it where assertions are on.
-	auto makeValid = [] {
+	auto makeValid = []
+	{
 		std::unique_ptr<kxHfFluid> fluid = makeFluid(0.5f, 8, 7);
 		for (int k = 0; k < 8 * 7; k++)
 		{
@@ -444,13 +445,15 @@ TEST(kxHfFluid, ValidatorCatchesEachBrokenInvariant)
 	} breakages[] = {
 		{"flag 2", [](kxHfFluid& f) { f.getFlagsArray()[interior] = 2; }},
 		{"dry with a fill ratio",
-		 [](kxHfFluid& f) {
+		 [](kxHfFluid& f)
+		 {
 			 f.getFlagsArray()[interior] = 0;
 			 const_cast<kxScalar*>(f.getFillRatioArray())[interior] = 0.5f;
 		 }},
 		{"fill ratio above 1", [](kxHfFluid& f) { const_cast<kxScalar*>(f.getFillRatioArray())[0] = 1.5f; }},
 		{"NaN depth", [](kxHfFluid& f) { f.getEtaArray()[0] = std::numeric_limits<kxScalar>::quiet_NaN(); }},
-		{"infinite velocity", [](kxHfFluid& f) { f.getVelocityVArray()[5] = std::numeric_limits<kxScalar>::infinity(); }},
+		{"infinite velocity",
+		 [](kxHfFluid& f) { f.getVelocityVArray()[5] = std::numeric_limits<kxScalar>::infinity(); }},
 		{"surface off ground + depth", [](kxHfFluid& f) { f.getHeightArray()[interior] += 0.5f; }},
 	};
 	const kxAssertHandler previous = kxSetAssertHandler(countFailure);

@@ -56,8 +56,8 @@ TEST(kxWorldStateHash, TheSmallestChangeOfAnyStateValueChangesIt)
 					   &fluid.getHeightArray()[cell],
 					   &fluid.getVelocityUArray()[cell],
 					   &fluid.getVelocityVArray()[cell]};
-	const char* names[] = {"position", "orientation", "linear velocity", "angular velocity",
-						   "fluid height",  "fluid x velocity", "fluid z velocity"};
+	const char* names[] = {"position",     "orientation",      "linear velocity", "angular velocity",
+						   "fluid height", "fluid x velocity", "fluid z velocity"};
 	for (int i = 0; i < 7; i++)
 	{
 		const float saved = *values[i];

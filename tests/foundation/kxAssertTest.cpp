@@ -56,28 +56,32 @@ TEST(kxAssert, AllocatorMisuseIsReported)
 	};
 	const Case cases[] = {
 		{"stack block ended out of order",
-		 [] {
+		 []
+		 {
 			 kxStackAlloc stack(256);
 			 kxBlock* outer = stack.beginBlock();
 			 stack.beginBlock();
 			 stack.endBlock(outer);
 		 }},
 		{"pool element freed twice",
-		 [] {
+		 []
+		 {
 			 kxPoolAllocator pool(32, 2);
 			 void* element = pool.allocate(32);
 			 pool.freeMemory(element);
 			 pool.freeMemory(element);
 		 }},
 		{"foreign memory given to a pool",
-		 [] {
+		 []
+		 {
 			 kxPoolAllocator pool(32, 2);
 			 pool.allocate(32);
 			 alignas(16) unsigned char foreign[32];
 			 pool.freeMemory(foreign);
 		 }},
 		{"request larger than a pool element",
-		 [] {
+		 []
+		 {
 			 kxPoolAllocator pool(32, 2);
 			 pool.allocate(48);
 		 }},

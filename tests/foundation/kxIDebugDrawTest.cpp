@@ -17,10 +17,7 @@ const kxScalar kTol = 1e-5f;
 
 // A segment as an unordered pair of rounded endpoints, for distinctness checks.
 typedef std::tuple<long, long, long> Key3;
-Key3 key(const kxVector3& v)
-{
-	return Key3(lroundf(v.x() * 1000), lroundf(v.y() * 1000), lroundf(v.z() * 1000));
-}
+Key3 key(const kxVector3& v) { return Key3(lroundf(v.x() * 1000), lroundf(v.y() * 1000), lroundf(v.z() * 1000)); }
 std::pair<Key3, Key3> segmentKey(const Line& l)
 {
 	const Key3 a = key(l.from), b = key(l.to);
@@ -144,7 +141,7 @@ TEST(kxIDebugDraw, SpherePatchStaysOnTheSphereAndJoinsThePoles)
 	const Case cases[] = {
 		{-KX_HALF_PI, KX_HALF_PI, -KX_PI, KX_PI, 10},  // closed full sphere
 		{-KX_HALF_PI, KX_HALF_PI, 1, -1, 10},          // minPs > maxPs: full circle
-		{-0.3f, 0.6f, -0.5f, 1.2f, 10},               // open patch
+		{-0.3f, 0.6f, -0.5f, 1.2f, 10},                // open patch
 		{-KX_HALF_PI, KX_HALF_PI, -KX_PI, KX_PI, 1},   // finer than a row can hold
 	};
 	for (const Case& c : cases)
@@ -218,11 +215,11 @@ TEST(kxIDebugDraw, LineCountsOfTheShapeHelpers)
 	};
 	const Case cases[] = {
 		{"triangle", 3,
-		 [](kxIDebugDraw& d, const kxTransform&) {
-			 d.drawTriangle(kxVector3(0, 0, 0), kxVector3(1, 0, 0), kxVector3(0, 1, 0), kRed, 1);
-		 }},
+		 [](kxIDebugDraw& d, const kxTransform&)
+		 { d.drawTriangle(kxVector3(0, 0, 0), kxVector3(1, 0, 0), kxVector3(0, 1, 0), kRed, 1); }},
 		{"triangle with normals", 3,
-		 [](kxIDebugDraw& d, const kxTransform&) {
+		 [](kxIDebugDraw& d, const kxTransform&)
+		 {
 			 const kxVector3 n(0, 0, 1);
 			 d.drawTriangle(kxVector3(0, 0, 0), kxVector3(1, 0, 0), kxVector3(0, 1, 0), n, n, n, kRed, 1);
 		 }},
@@ -230,8 +227,7 @@ TEST(kxIDebugDraw, LineCountsOfTheShapeHelpers)
 		{"capsule", 2 * 12 + 4, [](kxIDebugDraw& d, const kxTransform& tr) { d.drawCapsule(0.5f, 1, 1, tr, kRed); }},
 		{"cylinder", 2 + 2 * 36, [](kxIDebugDraw& d, const kxTransform& tr) { d.drawCylinder(0.5f, 1, 2, tr, kRed); }},
 		{"cone", 4 + 36, [](kxIDebugDraw& d, const kxTransform& tr) { d.drawCone(0.5f, 2, 0, tr, kRed); }},
-		{"plane", 2,
-		 [](kxIDebugDraw& d, const kxTransform& tr) { d.drawPlane(kxVector3(0, 1, 0), 3, tr, kRed); }},
+		{"plane", 2, [](kxIDebugDraw& d, const kxTransform& tr) { d.drawPlane(kxVector3(0, 1, 0), 3, tr, kRed); }},
 	};
 	for (const Case& c : cases)
 	{

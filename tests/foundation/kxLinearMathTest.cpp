@@ -20,7 +20,8 @@ void expectVecNear(const kxVector3& a, const kxVector3& b, kxScalar tol = kTol)
 void expectMatNear(const kxMatrix3x3& a, const kxMatrix3x3& b, kxScalar tol = kTol)
 {
 	for (int i = 0; i < 3; i++)
-		for (int j = 0; j < 3; j++) EXPECT_NEAR(a[i][j], b[i][j], tol) << "element " << i << "," << j;
+		for (int j = 0; j < 3; j++)
+			EXPECT_NEAR(a[i][j], b[i][j], tol) << "element " << i << "," << j;
 }
 
 // The same rotation up to the sign of the quaternion.
@@ -76,9 +77,11 @@ TEST(kxVector3Test, FourthComponentRules)
 	kxVector3 a(1, 2, 3), b(-2, 5, 1);
 	a.setW(5);
 	b.setW(9);
-	const kxVector3 results[] = {a + b, a - b, -a, a * b, a * 2.0f, 2.0f * a, a / 2.0f, a.cross(b), a.normalized(),
-								 a.absolute(), a.lerp(b, 0.5f), a.dot3(a, b, a)};
-	for (const kxVector3& r : results) EXPECT_EQ(r.w(), 0.0f);
+	const kxVector3 results[] = {a + b,           a - b,          -a,         a * b,          a * 2.0f,
+								 2.0f * a,        a / 2.0f,       a.cross(b), a.normalized(), a.absolute(),
+								 a.lerp(b, 0.5f), a.dot3(a, b, a)};
+	for (const kxVector3& r : results)
+		EXPECT_EQ(r.w(), 0.0f);
 	EXPECT_EQ(a[3], 5.0f);  // index 3 is w
 }
 
@@ -134,7 +137,7 @@ TEST(kxPlaneSpace1Test, AxisCases)
 
 TEST(kxPlaneSpace1Test, RightHandedOrthonormalBasisAndWKept)
 {
-	const kxVector3 normals[] = {kxVector3(1, 2, 3), kxVector3(-3, 1, 0.5f), kxVector3(0.2f, -0.1f, -4),
+	const kxVector3 normals[] = {kxVector3(1, 2, 3),       kxVector3(-3, 1, 0.5f),   kxVector3(0.2f, -0.1f, -4),
 								 kxVector3(1, 1, 1.4142f), kxVector3(1, 1, 1.4143f), kxVector3(5, -2, 0)};
 	for (kxVector3 n : normals)
 	{
@@ -189,7 +192,8 @@ TEST(kxMatrix3x3Test, QuaternionToMatrixWorkedAndNonUnit)
 {
 	kxMatrix3x3 m(kxQuaternion(kxVector3(0, 0, 1), KX_HALF_PI));
 	expectMatNear(m, kxMatrix3x3(0, -1, 0, 1, 0, 0, 0, 0, 1));
-	for (int i = 0; i < 3; i++) EXPECT_EQ(m[i].w(), 0.0f);
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(m[i].w(), 0.0f);
 
 	// s = 2/|q|^2 makes the scale of the quaternion irrelevant.
 	for (const kxQuaternion& q : kSampleRotations)
@@ -270,15 +274,18 @@ TEST(kxMatrix3x3Test, OpenGLSubMatrixIsColumnMajor)
 {
 	const kxMatrix3x3 m(1, 2, 3, 4, 5, 6, 7, 8, 9);
 	kxScalar gl[12];
-	for (kxScalar& f : gl) f = -1;
+	for (kxScalar& f : gl)
+		f = -1;
 	m.getOpenGLSubMatrix(gl);
 	const kxScalar expected[12] = {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0};
-	for (int i = 0; i < 12; i++) EXPECT_EQ(gl[i], expected[i]) << i;
+	for (int i = 0; i < 12; i++)
+		EXPECT_EQ(gl[i], expected[i]) << i;
 	kxMatrix3x3 back;
 	back.setFromOpenGLSubMatrix(gl);
 	EXPECT_EQ(back, m);
 	// Column-major element access matches.
-	for (int i = 0; i < 9; i++) EXPECT_EQ(kxGetMatrixElem(m, i), gl[(i / 3) * 4 + i % 3]);
+	for (int i = 0; i < 9; i++)
+		EXPECT_EQ(kxGetMatrixElem(m, i), gl[(i / 3) * 4 + i % 3]);
 }
 
 TEST(kxMatrix3x3Test, MatrixToEulerXYZ)
@@ -364,12 +371,14 @@ TEST(kxTransformTest, OpenGLMatrix)
 {
 	kxScalar gl[16];
 	kxTransform::getIdentity().getOpenGLMatrix(gl);
-	for (int i = 0; i < 16; i++) EXPECT_EQ(gl[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+	for (int i = 0; i < 16; i++)
+		EXPECT_EQ(gl[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
 
 	const kxTransform t(kxMatrix3x3(0, -1, 0, 1, 0, 0, 0, 0, 1), kxVector3(4, 5, 6));
 	t.getOpenGLMatrix(gl);
 	const kxScalar expected[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1};
-	for (int i = 0; i < 16; i++) EXPECT_EQ(gl[i], expected[i]) << i;
+	for (int i = 0; i < 16; i++)
+		EXPECT_EQ(gl[i], expected[i]) << i;
 	kxTransform back;
 	back.setFromOpenGLMatrix(gl);
 	EXPECT_EQ(back, t);
@@ -404,13 +413,14 @@ TEST(kxAabbUtilTest, TransformAabb)
 	EXPECT_EQ(mn.w(), 0.0f);
 
 	// Corner form with an off-centre local box (0..2, 0..4, -1..1), identity rotation.
-	kxTransformAabb(kxVector3(0, 0, -1), kxVector3(2, 4, 1), 0.5f, kxTransform(kxMatrix3x3::getIdentity(), kxVector3(10, 0, 0)),
-					mn, mx);
+	kxTransformAabb(kxVector3(0, 0, -1), kxVector3(2, 4, 1), 0.5f,
+					kxTransform(kxMatrix3x3::getIdentity(), kxVector3(10, 0, 0)), mn, mx);
 	expectVecNear(mn, kxVector3(9.5f, -0.5f, -1.5f));
 	expectVecNear(mx, kxVector3(12.5f, 4.5f, 1.5f));
 
 	EXPECT_TRUE(kxTestAabbAgainstAabb2(kxVector3(0, 0, 0), kxVector3(1, 1, 1), kxVector3(1, 0, 0), kxVector3(2, 1, 1)));
-	EXPECT_FALSE(kxTestAabbAgainstAabb2(kxVector3(0, 0, 0), kxVector3(1, 1, 1), kxVector3(0, 1.01f, 0), kxVector3(1, 2, 1)));
+	EXPECT_FALSE(
+		kxTestAabbAgainstAabb2(kxVector3(0, 0, 0), kxVector3(1, 1, 1), kxVector3(0, 1.01f, 0), kxVector3(1, 2, 1)));
 }
 
 TEST(kxScalarTest, ClampedArcsSelectAndAngleNormalisation)

@@ -183,7 +183,8 @@ TEST_F(CProfileTest, ResetZeroesEveryNodeOfTheTree)
 		busyWaitMicroseconds(100);
 	}
 	int nodes = 0;
-	std::function<void(CProfileNode*, bool)> visit = [&](CProfileNode* first, bool afterReset) {
+	std::function<void(CProfileNode*, bool)> visit = [&](CProfileNode* first, bool afterReset)
+	{
 		for (CProfileNode* node = first; node; node = node->Get_Sibling())
 		{
 			nodes++;

@@ -207,8 +207,8 @@ TEST(kxSerializerCatalogue, WrittenRecordsMatchTheirEntries)
 		ASSERT_EQ(catalogue.getNumFields(s), int(w.fields.size()));
 		for (int f = 0; f < catalogue.getNumFields(s); f++)
 		{
-			const std::string field =
-				std::string(catalogue.getTypeName(catalogue.getFieldType(s, f))) + " " + catalogue.getName(catalogue.getFieldName(s, f));
+			const std::string field = std::string(catalogue.getTypeName(catalogue.getFieldType(s, f))) + " " +
+									  catalogue.getName(catalogue.getFieldName(s, f));
 			EXPECT_EQ(field, w.fields[f]);
 		}
 	}
@@ -216,7 +216,10 @@ TEST(kxSerializerCatalogue, WrittenRecordsMatchTheirEntries)
 
 // Field offsets as the catalogue implies them (fields back to back) must be
 // the host struct's member offsets, or a reader would see the wrong fields.
-#define KX_FIELD(Record, member) {#Record, #member, offsetof(Record, member)}
+#define KX_FIELD(Record, member)                   \
+	{                                              \
+#Record, #member, offsetof(Record, member) \
+	}
 TEST(kxSerializerCatalogue, HostMemberOffsetsFollowTheCatalogue)
 {
 	const struct
@@ -224,7 +227,7 @@ TEST(kxSerializerCatalogue, HostMemberOffsetsFollowTheCatalogue)
 		const char* record;
 		const char* member;
 		size_t offset;
-	// clang-format off
+		// clang-format off
 	} members[] = {
 		KX_FIELD(kxCollisionShapeData, m_shapeType), KX_FIELD(kxCollisionShapeData, m_padding),
 		KX_FIELD(kxConvexInternalShapeData, m_localScaling),

@@ -345,11 +345,8 @@ TEST_F(kxSnapshotFileTest, AnExistingTargetKeepsItsModeAndANewOneFollowsTheUmask
 		mode_t before;  // 0: no file yet
 		mode_t after;
 	} cases[] = {
-		{"private", 0600, 0600},
-		{"read-only", 0444, 0444},
-		{"group", 0640, 0640},
-		{"wide", 0666, 0666},
-		{"new", 0, 0666 & ~mode_t(027)},
+		{"private", 0600, 0600}, {"read-only", 0444, 0444},       {"group", 0640, 0640},
+		{"wide", 0666, 0666},    {"new", 0, 0666 & ~mode_t(027)},
 	};
 	for (const auto& c : cases)
 	{

@@ -96,8 +96,8 @@ TEST(kxSnapshotReader, MalformedInputsGiveTheirReason)
 	const struct
 	{
 		const char* what;
-		size_t offset;      // where to write
-		int32_t value;      // int32 to write there
+		size_t offset;       // where to write
+		int32_t value;       // int32 to write there
 		const char* reason;  // part of the expected message
 	} cases[] = {
 		{"double-precision header", 6, int32_t(0x3876'5f64), "header"},
@@ -160,8 +160,8 @@ TEST(kxSnapshotCatalogue, InconsistentLengthsAndNamesAreReported)
 	const char* floats = catalogue.getName(catalogue.getFieldName(vector3, 0));
 	ASSERT_STREQ(floats, "m_floats[4]");
 	const size_t nameOffset = size_t(reinterpret_cast<const unsigned char*>(floats) - dna.data());
-	const size_t lengthOffset = size_t(
-		std::search(dna.begin(), dna.end(), std::begin("TLEN"), std::begin("TLEN") + 4) - dna.begin()) + 4;
+	const size_t lengthOffset =
+		size_t(std::search(dna.begin(), dna.end(), std::begin("TLEN"), std::begin("TLEN") + 4) - dna.begin()) + 4;
 
 	// Type length of kxVector3FloatData (type 13) changed: 16 no longer adds up.
 	std::vector<unsigned char> wrongLength = dna;
@@ -187,7 +187,8 @@ TEST(kxSnapshotReader, CorruptedBytesNeverReadOutOfBounds)
 {
 	const std::vector<unsigned char> good = sampleSnapshot();
 	uint32_t state = 12345;
-	auto next = [&state]() {
+	auto next = [&state]()
+	{
 		state = state * 1664525u + 1013904223u;
 		return state >> 8;
 	};

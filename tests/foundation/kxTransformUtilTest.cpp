@@ -14,7 +14,8 @@ void expectVecNear(const kxVector3& a, const kxVector3& b, kxScalar tol)
 void expectMatNear(const kxMatrix3x3& a, const kxMatrix3x3& b, kxScalar tol)
 {
 	for (int i = 0; i < 3; i++)
-		for (int j = 0; j < 3; j++) EXPECT_NEAR(a[i][j], b[i][j], tol) << "element " << i << "," << j;
+		for (int j = 0; j < 3; j++)
+			EXPECT_NEAR(a[i][j], b[i][j], tol) << "element " << i << "," << j;
 }
 
 kxMatrix3x3 rotation(const kxVector3& axis, kxScalar angle) { return kxMatrix3x3(kxQuaternion(axis, angle)); }
@@ -24,7 +25,8 @@ void relativeRotation(const kxMatrix3x3& a, const kxMatrix3x3& b, kxScalar& angl
 {
 	kxQuaternion q;
 	(b * a.transpose()).getRotation(q);
-	if (q.w() < 0) q = -q;
+	if (q.w() < 0)
+		q = -q;
 	angle = q.getAngle();
 	axis = q.getAxis();
 }

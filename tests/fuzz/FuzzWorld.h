@@ -169,7 +169,8 @@ public:
 		delete m_broadphase;
 		delete m_dispatcher;
 		if (gNumAlignedAllocs - gNumAlignedFree != m_blocksAtStart)
-			fail(m_target, "%d aligned blocks are left after teardown", gNumAlignedAllocs - gNumAlignedFree - m_blocksAtStart);
+			fail(m_target, "%d aligned blocks are left after teardown",
+				 gNumAlignedAllocs - gNumAlignedFree - m_blocksAtStart);
 		if (gNumManifold != m_manifoldsAtStart)
 			fail(m_target, "%d contact manifolds are left after teardown", gNumManifold - m_manifoldsAtStart);
 	}
@@ -220,8 +221,9 @@ public:
 		{
 			const kxHfFluid& fluid = *fluids[f];
 			const int n = fluid.getWidthNodes() * fluid.getLengthNodes();
-			const kxScalar* arrays[] = {fluid.getHeightArray(),    fluid.getGroundArray(),    fluid.getEtaArray(),
-										fluid.getVelocityUArray(), fluid.getVelocityVArray(), fluid.getFillRatioArray()};
+			const kxScalar* arrays[] = {fluid.getHeightArray(),    fluid.getGroundArray(),
+										fluid.getEtaArray(),       fluid.getVelocityUArray(),
+										fluid.getVelocityVArray(), fluid.getFillRatioArray()};
 			for (const kxScalar* values : arrays)
 				for (int k = 0; k < n; k++)
 					if (!std::isfinite(values[k]))
@@ -350,7 +352,7 @@ private:
 			motion = MOTION_STATIC;
 		kxCollisionShape* shape = drawShape(in, kind);
 		const kxTransform pose(drawRotation(in), kxVector3(draw(in, -kPlacement, kPlacement), draw(in, 0, kMaxHeight),
-														  draw(in, -kPlacement, kPlacement)));
+														   draw(in, -kPlacement, kPlacement)));
 		kxRigidBody* body = addBody(shape, motion == MOTION_DYNAMIC ? draw(in, kMinMass, kMaxMass) : 0, pose);
 		if (motion == MOTION_KINEMATIC)
 		{
@@ -413,7 +415,8 @@ private:
 				const float reach = axis < 3 ? 2.0f : (axis == 4 ? kPi * 0.45f : kPi);
 				const float lo = draw(in, -reach, reach);
 				const int mode = in.ConsumeIntegralInRange<int>(0, 2);
-				sixDof->setLimit(axis, mode == 0 ? 1.0f : lo, mode == 0 ? -1.0f : (mode == 1 ? lo : draw(in, lo, reach)));
+				sixDof->setLimit(axis, mode == 0 ? 1.0f : lo,
+								 mode == 0 ? -1.0f : (mode == 1 ? lo : draw(in, lo, reach)));
 			}
 			joint = sixDof;
 		}

@@ -108,7 +108,8 @@ struct Run
 [[noreturn]] void fail(const Run& run, const kxHfFluid& fluid, const char* what, int k)
 {
 	const int w = fluid.getWidthNodes();
-	fprintf(stderr, "fluid_fuzz (%s scheme, %d workers, %d x %d nodes, cell %g): %s at column %d, row %d after step %d\n",
+	fprintf(stderr,
+			"fluid_fuzz (%s scheme, %d workers, %d x %d nodes, cell %g): %s at column %d, row %d after step %d\n",
 			kSchemes[run.scheme].name, run.workers, w, fluid.getLengthNodes(), double(fluid.getCellWidth()), what,
 			k % w, k / w, run.step);
 	abort();
@@ -121,8 +122,8 @@ void check(const Run& run, const kxHfFluid& fluid)
 	const kxScalar* height = fluid.getHeightArray();
 	const kxScalar* ground = fluid.getGroundArray();
 	const kxScalar* eta = fluid.getEtaArray();
-	const kxScalar* arrays[] = {height, ground, eta, fluid.getVelocityUArray(), fluid.getVelocityVArray(),
-								fluid.getFillRatioArray()};
+	const kxScalar* arrays[] = {
+		height, ground, eta, fluid.getVelocityUArray(), fluid.getVelocityVArray(), fluid.getFillRatioArray()};
 	for (const kxScalar* values : arrays)
 		for (int k = 0; k < w * l; k++)
 			if (!std::isfinite(values[k]))

@@ -178,8 +178,7 @@ void describeShape(const char* side, int kind, const kxConvexShape& shape, const
 		for (int i = 0; i < 3; i++)
 			printVector("vertex", *static_cast<const kxTriangleShape&>(shape).getVertexPtr(i));
 	else
-		printVector("half extents with margin",
-					static_cast<const kxCylinderShape&>(shape).getHalfExtentsWithMargin());
+		printVector("half extents with margin", static_cast<const kxCylinderShape&>(shape).getHalfExtentsWithMargin());
 	const kxQuaternion q = pose.getRotation();
 	printVector("at", pose.getOrigin());
 	// The quaternion read back from the basis; the basis rows follow.
@@ -265,8 +264,7 @@ void runGjkEpa(const Pair& pair, const kxVector3& guess)
 	{
 		if (!finite(results.witnesses[0]) || !finite(results.witnesses[1]) || !finite(results.normal))
 			fail(pair, "GJK-EPA penetration: non-finite witnesses or normal");
-		if (!std::isfinite(results.distance) || results.distance > pair.slack() ||
-			results.distance < -pair.maxDepth())
+		if (!std::isfinite(results.distance) || results.distance > pair.slack() || results.distance < -pair.maxDepth())
 			fail(pair, "GJK-EPA penetration: depth %g out of range", double(results.distance));
 	}
 }
@@ -375,12 +373,13 @@ void runNonFinite(Pair& pair, FuzzedDataProvider& in)
 	algorithm.closestPoints(pair.a.get(), pair.b.get(), input, result, nullptr);
 	require(pair, result.m_count == 0, "a query at a non-finite pose reported a point");
 	kxGjkEpaSolver2::sResults results;
-	require(pair, !kxGjkEpaSolver2::Distance(pair.a.get(), pair.poseA, pair.b.get(), pair.poseB, kxVector3(1, 0, 0), results),
-			"GJK-EPA distance answered at a non-finite pose");
 	require(pair,
-			!kxGjkEpaSolver2::Penetration(pair.a.get(), pair.poseA, pair.b.get(), pair.poseB, kxVector3(1, 0, 0),
-										  results),
-			"GJK-EPA penetration answered at a non-finite pose");
+			!kxGjkEpaSolver2::Distance(pair.a.get(), pair.poseA, pair.b.get(), pair.poseB, kxVector3(1, 0, 0), results),
+			"GJK-EPA distance answered at a non-finite pose");
+	require(
+		pair,
+		!kxGjkEpaSolver2::Penetration(pair.a.get(), pair.poseA, pair.b.get(), pair.poseB, kxVector3(1, 0, 0), results),
+		"GJK-EPA penetration answered at a non-finite pose");
 }
 
 void runCasts(const Pair& pair, float allowedPenetration)

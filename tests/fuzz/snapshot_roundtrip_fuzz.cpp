@@ -87,10 +87,7 @@ Record decode(const kxSnapshotReader& reader, int chunk, int index = 0)
 class RoundTrip
 {
 public:
-	RoundTrip(kxHfFluidRigidDynamicsWorld& world, const kxSnapshotReader& reader)
-		: m_world(world), m_reader(reader)
-	{
-	}
+	RoundTrip(kxHfFluidRigidDynamicsWorld& world, const kxSnapshotReader& reader) : m_world(world), m_reader(reader) {}
 
 	void check()
 	{
@@ -138,10 +135,12 @@ private:
 			require(same(body->getLinearVelocity(), r.m_linearVelocity) &&
 						same(body->getAngularVelocity(), r.m_angularVelocity),
 					"body velocity differs", c);
-			require(same(body->getInvMass(), r.m_inverseMass) && same(body->getInvInertiaDiagLocal(), r.m_invInertiaLocal) &&
+			require(same(body->getInvMass(), r.m_inverseMass) &&
+						same(body->getInvInertiaDiagLocal(), r.m_invInertiaLocal) &&
 						same(body->getInvInertiaTensorWorld(), r.m_invInertiaTensorWorld),
 					"body mass differs", c);
-			require(same(body->getGravity(), r.m_gravity_acceleration) && same(body->getLinearFactor(), r.m_linearFactor) &&
+			require(same(body->getGravity(), r.m_gravity_acceleration) &&
+						same(body->getLinearFactor(), r.m_linearFactor) &&
 						same(body->getAngularFactor(), r.m_angularFactor) &&
 						same(body->getLinearDamping(), r.m_linearDamping) &&
 						same(body->getAngularDamping(), r.m_angularDamping),
@@ -210,9 +209,9 @@ private:
 				kxVector3 lower, upper;
 				dof->getLinearLowerLimit(lower);
 				dof->getLinearUpperLimit(upper);
-				require(same(dof->getFrameOffsetA(), sixDof.m_rbAFrame) &&
-							same(dof->getFrameOffsetB(), sixDof.m_rbBFrame),
-						"6-DoF frames differ", c);
+				require(
+					same(dof->getFrameOffsetA(), sixDof.m_rbAFrame) && same(dof->getFrameOffsetB(), sixDof.m_rbBFrame),
+					"6-DoF frames differ", c);
 				require(same(lower, sixDof.m_linearLowerLimit) && same(upper, sixDof.m_linearUpperLimit),
 						"6-DoF linear limits differ", c);
 				for (int a = 0; a < 3; a++)
@@ -225,7 +224,8 @@ private:
 				require(sixDof.m_useOffsetForConstraintFrame == (dof->getUseFrameOffset() ? 1 : 0),
 						"6-DoF frame offset switch differs", c);
 			}
-			require(base->m_objectType == joint->getConstraintType() && base->m_isEnabled == (joint->isEnabled() ? 1 : 0) &&
+			require(base->m_objectType == joint->getConstraintType() &&
+						base->m_isEnabled == (joint->isEnabled() ? 1 : 0) &&
 						same(base->m_breakingImpulseThreshold, joint->getBreakingImpulseThreshold()),
 					"joint settings differ", c);
 			checkJointBody(base->m_rbA, joint->getRigidBodyA(), c);

@@ -78,8 +78,8 @@ protected:
 
 	static void clear() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
 
-	static void draw(GL_ShapeDrawer& drawer, const kxCollisionShape& shape, const kxTransform& t,
-					 int debugMode = 0, const kxVector3& color = kRed)
+	static void draw(GL_ShapeDrawer& drawer, const kxCollisionShape& shape, const kxTransform& t, int debugMode = 0,
+					 const kxVector3& color = kRed)
 	{
 		Matrix m(t);
 		drawBalanced([&] { drawer.drawOpenGL(m.m, &shape, color, debugMode, kWideMin, kWideMax); });
@@ -108,21 +108,26 @@ struct PlacementCase
 	const char* name;
 	std::unique_ptr<kxCollisionShape> shape;
 	kxVector3 origin;
-	std::vector<kxVector3> inside;  // local (x, y) points covered by the shape
+	std::vector<kxVector3> inside;   // local (x, y) points covered by the shape
 	std::vector<kxVector3> outside;  // local (x, y) points just past its outline
 };
 
 std::vector<PlacementCase> placementCases()
 {
 	std::vector<PlacementCase> cases;
-	cases.push_back({"box 2x2", std::make_unique<kxBoxShape>(kxVector3(1, 1, 1)), kxVector3(3, 2, 0),
+	cases.push_back({"box 2x2",
+					 std::make_unique<kxBoxShape>(kxVector3(1, 1, 1)),
+					 kxVector3(3, 2, 0),
 					 {{0, 0, 0}, {0.8f, 0.8f, 0}, {-0.8f, -0.8f, 0}},
 					 {{1.3f, 0, 0}, {-1.3f, 0, 0}, {0, 1.3f, 0}, {0, -1.3f, 0}}});
 	// The sphere leaves the corners of its box free.
-	cases.push_back({"sphere r=1", std::make_unique<kxSphereShape>(kxScalar(1)), kxVector3(-3, 2, 0),
+	cases.push_back({"sphere r=1",
+					 std::make_unique<kxSphereShape>(kxScalar(1)),
+					 kxVector3(-3, 2, 0),
 					 {{0, 0, 0}, {0.9f, 0, 0}, {0, -0.9f, 0}},
 					 {{0.8f, 0.8f, 0}, {-0.8f, -0.8f, 0}, {1.2f, 0, 0}, {0, 1.2f, 0}}});
-	cases.push_back({"cylinder r=1 h=3", std::make_unique<kxCylinderShape>(kxVector3(1, 1.5f, 1)),
+	cases.push_back({"cylinder r=1 h=3",
+					 std::make_unique<kxCylinderShape>(kxVector3(1, 1.5f, 1)),
 					 kxVector3(-1, -2.5f, 0),
 					 {{0, 1.3f, 0}, {0.85f, 0, 0}, {0, -1.3f, 0}},
 					 {{0, 1.7f, 0}, {1.2f, 0, 0}, {-1.2f, 0, 0}, {0, -1.7f, 0}}});
@@ -388,8 +393,8 @@ TEST_F(ShapeDrawerTest, FluidSurfaceSendsTwoTrianglesPerWetCellVisibleFromBothSi
 
 	const std::unique_ptr<kxHfFluid> dry = makeFluid(1, 3, 3, false);
 	EXPECT_TRUE(feedback(drawer, *dry->getCollisionShape(), at(kxVector3(0, 0, 0))).empty());
-	EXPECT_TRUE(feedback(drawer, *dry->getCollisionShape(), at(kxVector3(0, 0, 0)), kxIDebugDraw::DRAW_WIREFRAME)
-					.empty());
+	EXPECT_TRUE(
+		feedback(drawer, *dry->getCollisionShape(), at(kxVector3(0, 0, 0)), kxIDebugDraw::DRAW_WIREFRAME).empty());
 }
 
 TEST_F(ShapeDrawerTest, FluidSurfaceAppearsWhereItsTransformPutsIt)
@@ -406,8 +411,8 @@ TEST_F(ShapeDrawerTest, FluidSurfaceAppearsWhereItsTransformPutsIt)
 	for (const kxVector3& inside : {kxVector3(0.7f, 0, 0.7f), kxVector3(4.3f, 0, 4.3f), kxVector3(2.5f, 0, 2.5f)})
 		EXPECT_TRUE(looksRed(readPixelAt(origin + inside + kxVector3(0, surface, 0))))
 			<< "no surface at local " << inside.x() << ", " << inside.z();
-	for (const kxVector3& outside : {kxVector3(0.3f, 0, 2.5f), kxVector3(4.7f, 0, 2.5f), kxVector3(2.5f, 0, 0.3f),
-									 kxVector3(2.5f, 0, 4.7f)})
+	for (const kxVector3& outside :
+		 {kxVector3(0.3f, 0, 2.5f), kxVector3(4.7f, 0, 2.5f), kxVector3(2.5f, 0, 0.3f), kxVector3(2.5f, 0, 4.7f)})
 		EXPECT_EQ(readPixelAt(origin + outside + kxVector3(0, surface, 0)), kBackground)
 			<< "surface drawn at local " << outside.x() << ", " << outside.z();
 
@@ -427,7 +432,8 @@ std::vector<kxVector3> shadowCorners(GL_ShapeDrawer& drawer, const kxCollisionSh
 	Matrix m(at(kxVector3(0, 1, 0)));
 	std::vector<kxVector3> corners;
 	for (const FeedbackPrimitive& p : captureFeedback(
-			 [&] { drawBalanced([&] { drawer.drawShadow(m.m, kxVector3(0.5f, -3, 0.2f), &shape, kWideMin, kWideMax); }); }))
+			 [&]
+			 { drawBalanced([&] { drawer.drawShadow(m.m, kxVector3(0.5f, -3, 0.2f), &shape, kWideMin, kWideMax); }); }))
 		corners.insert(corners.end(), p.window.begin(), p.window.end());
 	return corners;
 }

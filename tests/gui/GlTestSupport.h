@@ -131,7 +131,8 @@ inline std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()
 	EXPECT_GE(used, 0) << "feedback buffer overflow";
 
 	std::vector<FeedbackPrimitive> out;
-	auto readVertices = [&](GLint& at, int n, FeedbackPrimitive* prim) {
+	auto readVertices = [&](GLint& at, int n, FeedbackPrimitive* prim)
+	{
 		for (int v = 0; v < n; ++v, at += kFloatsPerVertex)
 			if (prim)
 			{

@@ -209,7 +209,8 @@ TEST(HfFluidDemoTest, RunsTheSamePhysicsAsTheHeadlessHost)
 	current_demo = 0;
 	kxHfFluidSceneHost* host = new kxHfFluidSceneHost;
 	host->startScenes();
-	auto runBoth = [&](int frames) {
+	auto runBoth = [&](int frames)
+	{
 		for (int frame = 0; frame < frames; frame++)
 		{
 			demo->stepCurrentScene();

@@ -106,7 +106,8 @@ TEST(HfFluidSurfaceMesh, TerrainNormalsAreThoseOfThePlaneAndItsSidesReachTheFloo
 	// difference of a linear function is its slope).
 	const int w = 6, l = 5;
 	auto fluid = makeFluid(
-		w, l, [](int i, int) { return kxScalar(2) + kxScalar(0.5) * kxScalar(i); }, [](int, int) { return kxScalar(0); });
+		w, l, [](int i, int) { return kxScalar(2) + kxScalar(0.5) * kxScalar(i); },
+		[](int, int) { return kxScalar(0); });
 	HfFluidSurfaceMesh mesh;
 	const kxScalar floor = -1;
 	mesh.buildTerrain(*fluid, floor);

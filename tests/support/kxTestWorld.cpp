@@ -27,12 +27,13 @@ kxTestWorld::kxTestWorld(bool withGround) : m_blocksAtStart(gNumAlignedAllocs - 
 	m_configuration = new kxDefaultCollisionConfiguration();
 	m_dispatcher = new kxCollisionDispatcher(m_configuration);
 	m_broadphase = new kxAxisSweep3(kxVector3(-kWorldExtent, -kWorldExtent, -kWorldExtent),
-	                                kxVector3(kWorldExtent, kWorldExtent, kWorldExtent), kMaxProxies);
+									kxVector3(kWorldExtent, kWorldExtent, kWorldExtent), kMaxProxies);
 	m_solver = new kxSequentialImpulseConstraintSolver();
 	m_world = new kxDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_configuration);
 	m_world->setGravity(kxVector3(kxScalar(0), kxScalar(-10), kxScalar(0)));
 	if (withGround)
-		m_ground = addBox(kGroundHalfExtents, kxScalar(0), kxVector3(kxScalar(0), -kGroundHalfExtents.y(), kxScalar(0)));
+		m_ground =
+			addBox(kGroundHalfExtents, kxScalar(0), kxVector3(kxScalar(0), -kGroundHalfExtents.y(), kxScalar(0)));
 }
 
 kxTestWorld::~kxTestWorld()

@@ -309,15 +309,16 @@ void crossCheckAgainstBruteForce(uint32_t seed)
 		kxBroadphaseProxy* s;
 	};
 	std::vector<Item> items;
-	auto validCaches = [&]() {
-		return hashed.getOverlappingPairCache()->validate() && sorted.getOverlappingPairCache()->validate();
-	};
-	auto randomBox = [&](kxVector3& mi, kxVector3& mx) {
+	auto validCaches = [&]()
+	{ return hashed.getOverlappingPairCache()->validate() && sorted.getOverlappingPairCache()->validate(); };
+	auto randomBox = [&](kxVector3& mi, kxVector3& mx)
+	{
 		// Some boxes poke out of the world box to exercise clamping.
 		mi = kxVector3(random.uniform(-65, 60), random.uniform(-65, 60), random.uniform(-65, 60));
 		mx = mi + kxVector3(random.uniform(0, 9), random.uniform(0, 9), random.uniform(0, 9));
 	};
-	auto add = [&]() {
+	auto add = [&]()
+	{
 		kxVector3 mi, mx;
 		randomBox(mi, mx);
 		Item item{addBox(hashed, mi, mx, &dispatcher), addBox(sorted, mi, mx, &dispatcher)};

@@ -129,12 +129,12 @@ TEST(kxDbvt, RayReportsCrossedLeavesButNotGrazedOnes)
 		kxVector3 from, to;
 		size_t hits;
 	} cases[] = {
-		{kxVector3(-1, 0.5f, 0.5f), kxVector3(2, 0.5f, 0.5f), 1},   // straight through
-		{kxVector3(1, 0.5f, 0.5f), kxVector3(2, 0.5f, 0.5f), 0},    // leaves at the face: exit 0
+		{kxVector3(-1, 0.5f, 0.5f), kxVector3(2, 0.5f, 0.5f), 1},  // straight through
+		{kxVector3(1, 0.5f, 0.5f), kxVector3(2, 0.5f, 0.5f), 0},   // leaves at the face: exit 0
 		{kxVector3(0.999f, 0.5f, 0.5f), kxVector3(2, 0.5f, 0.5f), 1},
-		{kxVector3(-1, 1, 0.5f), kxVector3(2, 1, 0.5f), 0},          // slides along the top face
-		{kxVector3(-1, 0.5f, 0.5f), kxVector3(-0.5f, 0.5f, 0.5f), 0}, // stops short
-		{kxVector3(2, 2, 2), kxVector3(-1, -1, -1), 1},              // diagonal, backwards
+		{kxVector3(-1, 1, 0.5f), kxVector3(2, 1, 0.5f), 0},            // slides along the top face
+		{kxVector3(-1, 0.5f, 0.5f), kxVector3(-0.5f, 0.5f, 0.5f), 0},  // stops short
+		{kxVector3(2, 2, 2), kxVector3(-1, -1, -1), 1},                // diagonal, backwards
 	};
 	for (const Case& c : cases)
 	{
@@ -200,10 +200,18 @@ TEST(kxDbvt, RandomEditsKeepInvariantsAndQueriesMatchBruteForce)
 			const kxVector3 velocity(random.uniform(-1, 1), random.uniform(-1, 1), random.uniform(-1, 1));
 			switch (r)
 			{
-				case 6: tree.update(leaf, next); break;
-				case 7: tree.update(leaf, next, 0.05f); break;
-				case 8: tree.update(leaf, next, velocity); break;
-				default: tree.update(leaf, next, velocity, 0.05f); break;
+				case 6:
+					tree.update(leaf, next);
+					break;
+				case 7:
+					tree.update(leaf, next, 0.05f);
+					break;
+				case 8:
+					tree.update(leaf, next, velocity);
+					break;
+				default:
+					tree.update(leaf, next, velocity, 0.05f);
+					break;
 			}
 			EXPECT_TRUE(leaf->m_volume.contains(next));
 		}
@@ -256,7 +264,8 @@ TEST(kxDbvt, RebuildsAndCloneKeepTheLeaves)
 		kxDbvtNode* leaf = tree.insert(randomBox(random, 30, 3), nullptr);
 		leaf->m_dataAsInt = i;
 	}
-	auto leafData = [](const kxDbvt& t) {
+	auto leafData = [](const kxDbvt& t)
+	{
 		kxAlignedObjectArray<const kxDbvtNode*> leaves;
 		kxDbvt::extractLeaves(t.m_root, leaves);
 		std::set<intptr_t> data;
@@ -330,28 +339,33 @@ TEST(kxDbvt, ValidatorCatchesEachBrokenInvariant)
 	};
 	const Case cases[] = {
 		{"leaf whose parent link points at the root",
-		 [](kxDbvt& tree, kxDbvtNode* leaf) {
+		 [](kxDbvt& tree, kxDbvtNode* leaf)
+		 {
 			 kxDbvtNode* parent = leaf->m_parent;
 			 leaf->m_parent = tree.m_root;
 			 return std::function<void()>([=] { leaf->m_parent = parent; });
 		 }},
 		{"leaf box sticking out of its parent's",
-		 [](kxDbvt&, kxDbvtNode* leaf) {
+		 [](kxDbvt&, kxDbvtNode* leaf)
+		 {
 			 leaf->m_volume.m_max[1] += 10;
 			 return std::function<void()>([=] { leaf->m_volume.m_max[1] -= 10; });
 		 }},
 		{"leaf count one too high",
-		 [](kxDbvt& tree, kxDbvtNode*) {
+		 [](kxDbvt& tree, kxDbvtNode*)
+		 {
 			 tree.m_leafCount++;
 			 return std::function<void()>([&tree] { tree.m_leafCount--; });
 		 }},
 		{"root with a parent",
-		 [](kxDbvt& tree, kxDbvtNode* leaf) {
+		 [](kxDbvt& tree, kxDbvtNode* leaf)
+		 {
 			 tree.m_root->m_parent = leaf;
 			 return std::function<void()>([&tree] { tree.m_root->m_parent = nullptr; });
 		 }},
 		{"internal node missing a child",
-		 [](kxDbvt&, kxDbvtNode* leaf) {
+		 [](kxDbvt&, kxDbvtNode* leaf)
+		 {
 			 kxDbvtNode* parent = leaf->m_parent;
 			 kxDbvtNode* child = parent->m_children[0];
 			 parent->m_children[0] = nullptr;
@@ -378,7 +392,8 @@ TEST(kxDbvt, ValidatorCatchesEachBrokenInvariant)
 TEST(kxDbvtBroadphase, BrokenTreeIsReportedByTheNextPairSearch)
 {
 	kxDbvtBroadphase bp;
-	kxBroadphaseProxy* a = bp.createProxy(kxVector3(0, 0, 0), kxVector3(1, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
+	kxBroadphaseProxy* a =
+		bp.createProxy(kxVector3(0, 0, 0), kxVector3(1, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
 	kxDbvt& fixed = bp.m_sets[kxDbvtBroadphase::FIXED_SET];
 	fixed.m_leafCount++;  // the empty fixed tree now claims a leaf
 	EXPECT_FALSE(bp.validate());
@@ -404,8 +419,10 @@ TEST(kxDbvtBroadphase, BrokenTreeIsReportedByTheNextPairSearch)
 TEST(kxDbvtBroadphase, UntouchedProxiesMigrateToTheFixedSetAndBack)
 {
 	kxDbvtBroadphase bp;
-	kxBroadphaseProxy* a = bp.createProxy(kxVector3(0, 0, 0), kxVector3(1, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
-	kxBroadphaseProxy* b = bp.createProxy(kxVector3(0.5f, 0, 0), kxVector3(2, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
+	kxBroadphaseProxy* a =
+		bp.createProxy(kxVector3(0, 0, 0), kxVector3(1, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
+	kxBroadphaseProxy* b =
+		bp.createProxy(kxVector3(0.5f, 0, 0), kxVector3(2, 1, 1), SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr);
 	EXPECT_EQ(bp.getOverlappingPairCache()->getNumOverlappingPairs(), 1);
 	bp.calculateOverlappingPairs(nullptr);
 	EXPECT_EQ(bp.m_sets[kxDbvtBroadphase::FIXED_SET].m_leafCount, 0);
@@ -441,7 +458,8 @@ TEST(kxDbvtBroadphase, RandomScenesFindEveryOverlapWithValidTrees)
 		bp.m_prediction = 0.5f;
 		TestRandom random(31 + uint32_t(deferred));
 		std::vector<kxBroadphaseProxy*> proxies;
-		auto add = [&]() {
+		auto add = [&]()
+		{
 			const kxDbvtVolume v = randomBox(random, 40, 6);
 			proxies.push_back(bp.createProxy(v.m_min, v.m_max, SHAPE_BOX, nullptr, 1, -1, nullptr, nullptr));
 			EXPECT_TRUE(bp.validate() && bp.getOverlappingPairCache()->validate());

@@ -226,7 +226,8 @@ TEST(kxHashedOverlappingPairCache, ValidatorCatchesPairsMovedBehindItsBack)
 	// pair array directly, as a stray write would, and leaves the chains as
 	// they were.
 	ProxySet p(9);
-	auto bucket = [](const kxHashedOverlappingPairCache& cache, const kxBroadphasePair& pair) {
+	auto bucket = [](const kxHashedOverlappingPairCache& cache, const kxBroadphasePair& pair)
+	{
 		return kxHashedOverlappingPairCache::getHash(unsigned(pair.m_proxy0->m_uniqueId),
 													 unsigned(pair.m_proxy1->m_uniqueId)) &
 			   unsigned(cache.getHashTableSize() - 1);
@@ -242,9 +243,7 @@ TEST(kxHashedOverlappingPairCache, ValidatorCatchesPairsMovedBehindItsBack)
 		{"a pair's proxy replaced: the pair sits on the chain of another bucket",
 		 [](kxBroadphasePairArray& pairs, kxBroadphaseProxy* spare, int) { pairs[0].m_proxy1 = spare; }},
 		{"a pair's proxies in the wrong order",
-		 [](kxBroadphasePairArray& pairs, kxBroadphaseProxy*, int) {
-			 kxSwap(pairs[0].m_proxy0, pairs[0].m_proxy1);
-		 }},
+		 [](kxBroadphasePairArray& pairs, kxBroadphaseProxy*, int) { kxSwap(pairs[0].m_proxy0, pairs[0].m_proxy1); }},
 	};
 	for (const Case& c : cases)
 	{

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 using kxtest::Body;
-using kxtest::TestDispatcher;
 using kxtest::pose;
+using kxtest::TestDispatcher;
 
 namespace
 {

@@ -180,24 +180,23 @@ TEST_F(DispatcherTest, EveryPairKindGetsItsAlgorithm)
 		const char* expected;
 	};
 	const Case cases[] = {
-		{S, S, "sphere-sphere"},   {S, B, "convex-convex"},    {B, S, "convex-convex"},
-		{B, B, "box-box"},         {C, B, "convex-convex"},    {S, T, "sphere-triangle"},
-		{T, S, "sphere-triangle"}, {B, T, "convex-convex"},    {B, M, "convex-concave"},
-		{M, S, "convex-concave"},  {K, B, "compound"},         {S, K, "compound"},
-		{K, K, "compound"},        {K, M, "compound"},         {M, M, "empty"},
+		{S, S, "sphere-sphere"},  {S, B, "convex-convex"},   {B, S, "convex-convex"},   {B, B, "box-box"},
+		{C, B, "convex-convex"},  {S, T, "sphere-triangle"}, {T, S, "sphere-triangle"}, {B, T, "convex-convex"},
+		{B, M, "convex-concave"}, {M, S, "convex-concave"},  {K, B, "compound"},        {S, K, "compound"},
+		{K, K, "compound"},       {K, M, "compound"},        {M, M, "empty"},
 	};
 	for (const Case& c : cases)
 	{
 		kxCollisionAlgorithm* algorithm = find(objects[c.a], objects[c.b]);
 		ASSERT_NE(algorithm, nullptr);
-		const char* kind = dynamic_cast<kxSphereSphereCollisionAlgorithm*>(algorithm)    ? "sphere-sphere"
-						   : dynamic_cast<kxBoxBoxCollisionAlgorithm*>(algorithm)        ? "box-box"
+		const char* kind = dynamic_cast<kxSphereSphereCollisionAlgorithm*>(algorithm)     ? "sphere-sphere"
+						   : dynamic_cast<kxBoxBoxCollisionAlgorithm*>(algorithm)         ? "box-box"
 						   : dynamic_cast<kxSphereTriangleCollisionAlgorithm*>(algorithm) ? "sphere-triangle"
-						   : dynamic_cast<kxConvexConvexAlgorithm*>(algorithm)           ? "convex-convex"
-						   : dynamic_cast<kxConvexConcaveCollisionAlgorithm*>(algorithm) ? "convex-concave"
-						   : dynamic_cast<kxCompoundCollisionAlgorithm*>(algorithm)      ? "compound"
-						   : dynamic_cast<kxEmptyAlgorithm*>(algorithm)                  ? "empty"
-																						 : "?";
+						   : dynamic_cast<kxConvexConvexAlgorithm*>(algorithm)            ? "convex-convex"
+						   : dynamic_cast<kxConvexConcaveCollisionAlgorithm*>(algorithm)  ? "convex-concave"
+						   : dynamic_cast<kxCompoundCollisionAlgorithm*>(algorithm)       ? "compound"
+						   : dynamic_cast<kxEmptyAlgorithm*>(algorithm)                   ? "empty"
+																						  : "?";
 		EXPECT_STREQ(kind, c.expected) << c.a << ", " << c.b;
 		destroy(algorithm);
 	}
@@ -409,8 +408,8 @@ TEST_F(DispatcherTest, NearCallbackRunsPairsAndGathersTheEarliestImpact)
 	// A replaced near callback is the one that runs.
 	static int customCalls;
 	customCalls = 0;
-	m_dispatcher.setNearCallback(
-		[](kxBroadphasePair&, kxCollisionDispatcher&, const kxDispatcherInfo&) { customCalls++; });
+	m_dispatcher.setNearCallback([](kxBroadphasePair&, kxCollisionDispatcher&, const kxDispatcherInfo&)
+								 { customCalls++; });
 	m_dispatcher.dispatchAllCollisionPairs(&cache, info, &m_dispatcher);
 	EXPECT_EQ(customCalls, 2);
 	EXPECT_EQ(counting.m_runs, 3);

@@ -86,7 +86,8 @@ TEST(kxCollisionObjectTest, SnapshotOfAFreshObjectDependsOnNothingLeftInItsMemor
 		obj->~kxCollisionObject();
 	}
 	// Bytes, padding included: the record must not carry what was in memory.
-	EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(records[0])), 0);  // NOLINT(bugprone-suspicious-memory-comparison)
+	EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(records[0])),
+			  0);  // NOLINT(bugprone-suspicious-memory-comparison)
 
 	const kxCollisionObjectFloatData& rec = records[1];
 	for (const kxTransformFloatData* t : {&rec.m_worldTransform, &rec.m_interpolationWorldTransform})
@@ -160,7 +161,7 @@ TEST(kxCollisionObjectTest, SetActivationStateLeavesDisabledStatesAlone)
 
 TEST(kxCollisionObjectTest, ActivateWakesOnlyMovableObjectsUnlessForced)
 {
-	kxCollisionObject obj; // static by default
+	kxCollisionObject obj;  // static by default
 	obj.forceActivationState(ISLAND_SLEEPING);
 	obj.setDeactivationTime(1.5f);
 	obj.activate();
@@ -191,7 +192,7 @@ TEST(kxCollisionObjectTest, ActivateWakesOnlyMovableObjectsUnlessForced)
 TEST(kxCollisionObjectTest, IsActiveFalseExactlyForSleepingAndDisabledSimulation)
 {
 	kxCollisionObject obj;
-	const bool expected[] = {true, true, false, true, true, false}; // states 0..5
+	const bool expected[] = {true, true, false, true, true, false};  // states 0..5
 	for (int s = 0; s <= 5; s++)
 	{
 		obj.forceActivationState(s);
@@ -253,7 +254,7 @@ TEST(kxCollisionObjectTest, SnapshotRecordCopiesFieldsAndWritesIdentifiers)
 	kxCollisionObjectFloatData rec;
 	std::memcpy(&rec, chunkBytes + 20, sizeof(rec));
 	EXPECT_EQ(rec.m_collisionShape, serializer.getUniquePointer(&sphere));
-	EXPECT_EQ(rec.m_collisionShape, 2u); // the first identifier of the snapshot
+	EXPECT_EQ(rec.m_collisionShape, 2u);  // the first identifier of the snapshot
 	EXPECT_EQ(rec.m_broadphaseHandle, 0u);
 	EXPECT_EQ(rec.m_rootCollisionShape, 0u);
 	EXPECT_EQ(rec.m_name, 0u);

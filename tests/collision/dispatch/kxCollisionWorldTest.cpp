@@ -469,8 +469,8 @@ TEST_F(WorldTest, ABoxRestingOnABoxGetsFourContacts)
 		EXPECT_NEAR(pt.m_distance1, -0.1f, 1e-4f);
 		EXPECT_NEAR(fabsf(pt.m_normalWorldOnB.y()), 1, 1e-5f);
 		// The small box's bottom corners, x 0.3 +- 0.5 and z -0.2 +- 0.5.
-		const kxVector3& p = pt.m_positionWorldOnB.y() > pt.m_positionWorldOnA.y() ? pt.m_positionWorldOnB
-																					: pt.m_positionWorldOnA;
+		const kxVector3& p =
+			pt.m_positionWorldOnB.y() > pt.m_positionWorldOnA.y() ? pt.m_positionWorldOnB : pt.m_positionWorldOnA;
 		EXPECT_NEAR(fabsf(p.x() - 0.3f), 0.5f, 1e-4f);
 		EXPECT_NEAR(fabsf(p.z() + 0.2f), 0.5f, 1e-4f);
 	}
@@ -705,8 +705,8 @@ TEST_F(WorldTest, DebugDrawingShowsContactPointsAndCompoundChildren)
 	drawer.setDebugMode(kxIDebugDraw::DRAW_WIREFRAME);
 	world.debugDrawObject(at(0, 50, 0), &compound, kxVector3(0, 0, 1));
 	ASSERT_EQ(drawer.lineCount(), 3 + 15 + 15);
-	expectVec(drawer.lines()[3].from, -1, 50, 0, 1e-6f);   // child 1's axes first
-	expectVec(drawer.lines()[18].from, 1, 50, 0, 1e-6f);   // then child 0's
+	expectVec(drawer.lines()[3].from, -1, 50, 0, 1e-6f);  // child 1's axes first
+	expectVec(drawer.lines()[18].from, 1, 50, 0, 1e-6f);  // then child 0's
 	EXPECT_EQ(drawer.lines()[21].color, kxVector3(0, 0, 1));
 }
 
@@ -787,8 +787,7 @@ TEST_F(WorldTest, SnapshotDoesNotRewriteAShapeACompoundWroteAsItsChild)
 	world.serialize(&serializer);
 	kxSnapshotReader reader;
 	ASSERT_TRUE(reader.parse(serializer.getBufferPointer(), serializer.getCurrentBufferSize())) << reader.getError();
-	const int codes[] = {KX_COLLISIONOBJECT_CODE, KX_COLLISIONOBJECT_CODE, KX_SHAPE_CODE, KX_ARRAY_CODE,
-						 KX_SHAPE_CODE};
+	const int codes[] = {KX_COLLISIONOBJECT_CODE, KX_COLLISIONOBJECT_CODE, KX_SHAPE_CODE, KX_ARRAY_CODE, KX_SHAPE_CODE};
 	ASSERT_EQ(reader.getNumChunks(), 5);
 	for (int i = 0; i < 5; i++)
 		EXPECT_EQ(reader.getChunk(i).m_chunkCode, codes[i]) << i;

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 using kxtest::Body;
+using kxtest::pose;
 using kxtest::TestDispatcher;
 using kxtest::TriangleListShape;
-using kxtest::pose;
 
 namespace
 {
@@ -169,15 +169,13 @@ TEST(kxConvexConcaveCollisionAlgorithm, TimeOfImpactOfASphereFallingThroughTheMe
 		EXPECT_EQ(groundShape.m_trianglesReported - before, 2);
 
 		// A later sweep that finds nothing earlier than the stored hit fraction reports 1.
-		EXPECT_EQ(pair.algorithm->calculateTimeOfImpact(&first.object, &second.object, kxDispatcherInfo(), nullptr),
-				  1);
+		EXPECT_EQ(pair.algorithm->calculateTimeOfImpact(&first.object, &second.object, kxDispatcherInfo(), nullptr), 1);
 
 		// Under the motion threshold: 1 without visiting a triangle.
 		box.object.setHitFraction(1);
 		box.object.setInterpolationWorldTransform(pose(kxVector3(0.3f, 4.5f, 0.2f)));
 		const int quiet = groundShape.m_trianglesReported;
-		EXPECT_EQ(pair.algorithm->calculateTimeOfImpact(&first.object, &second.object, kxDispatcherInfo(), nullptr),
-				  1);
+		EXPECT_EQ(pair.algorithm->calculateTimeOfImpact(&first.object, &second.object, kxDispatcherInfo(), nullptr), 1);
 		EXPECT_EQ(groundShape.m_trianglesReported, quiet);
 	}
 }

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 using kxtest::Body;
-using kxtest::TriangleListShape;
-using kxtest::TestDispatcher;
 using kxtest::pose;
+using kxtest::TestDispatcher;
+using kxtest::TriangleListShape;
 
 namespace
 {
@@ -96,8 +96,8 @@ TEST(kxConvexConvexAlgorithm, ARockingBoxGathersFourPointsOverFourSteps)
 	Body ground(&groundShape, pose(kxVector3(0, -0.5f, 0)));
 	Pair pair(dispatcher, box, ground);
 
-	const kxVector3 tiltAxes[5] = {kxVector3(1, 0, -1), kxVector3(1, 0, 1), kxVector3(-1, 0, 1),
-								   kxVector3(-1, 0, -1), kxVector3(1, 0, -1)};
+	const kxVector3 tiltAxes[5] = {kxVector3(1, 0, -1), kxVector3(1, 0, 1), kxVector3(-1, 0, 1), kxVector3(-1, 0, -1),
+								   kxVector3(1, 0, -1)};
 	const int expected[5] = {1, 2, 3, 4, 4};
 	for (int i = 0; i < 5; ++i)
 	{
@@ -253,9 +253,8 @@ TEST(kxConvexConvexAlgorithm, TimeOfImpactOfAnObjectWithoutAConvexShapeIsOne)
 	Body mesh(&meshShape, pose(kxVector3(0, 0, 0)));
 	ball.object.setInterpolationWorldTransform(pose(kxVector3(0, -5, 0)));
 	kxCollisionObjectWrapper ballWrap(nullptr, &ballShape, &ball.object, ball.object.getWorldTransform());
-	kxConvexConvexAlgorithm algorithm(nullptr, kxCollisionAlgorithmConstructionInfo(&dispatcher, nullptr),
-									  &ballWrap, &ballWrap, dispatcher.simplexSolver(),
-									  dispatcher.penetrationSolver(), 0, 3);
+	kxConvexConvexAlgorithm algorithm(nullptr, kxCollisionAlgorithmConstructionInfo(&dispatcher, nullptr), &ballWrap,
+									  &ballWrap, dispatcher.simplexSolver(), dispatcher.penetrationSolver(), 0, 3);
 	const int before = gNumGjkChecks;
 	EXPECT_EQ(algorithm.calculateTimeOfImpact(&ball.object, &mesh.object, kxDispatcherInfo(), nullptr), 1);
 	EXPECT_EQ(algorithm.calculateTimeOfImpact(&mesh.object, &ball.object, kxDispatcherInfo(), nullptr), 1);

@@ -16,7 +16,8 @@ public:
 
 	void* allocateCollisionAlgorithm(int size) override
 	{
-		if (exhausted) return nullptr;
+		if (exhausted)
+			return nullptr;
 		live++;
 		return kxAlignedAllocInternal(size, 16);
 	}

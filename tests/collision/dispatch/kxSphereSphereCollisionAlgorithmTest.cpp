@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using kxtest::Body;
-using kxtest::TestDispatcher;
 using kxtest::pose;
+using kxtest::TestDispatcher;
 
 namespace
 {
@@ -56,9 +56,9 @@ TEST(kxSphereSphereCollisionAlgorithm, ContactsMatchTheCentreDistance)
 		kxVector3 c1;
 	};
 	const Case cases[] = {
-		{1, kxVector3(0, 0, 0), 1, kxVector3(2, 0, 0)},             // touching: distance 0
-		{1, kxVector3(0, 0, 0), 0.5f, kxVector3(0, 1.2f, 0)},       // overlapping 0.3
-		{0.3f, kxVector3(1, 2, 3), 2, kxVector3(2, 3.5f, 2)},       // a small sphere sunk in a large one
+		{1, kxVector3(0, 0, 0), 1, kxVector3(2, 0, 0)},        // touching: distance 0
+		{1, kxVector3(0, 0, 0), 0.5f, kxVector3(0, 1.2f, 0)},  // overlapping 0.3
+		{0.3f, kxVector3(1, 2, 3), 2, kxVector3(2, 3.5f, 2)},  // a small sphere sunk in a large one
 		{1, kxVector3(-1, 0.5f, 0.5f), 1, kxVector3(0.2f, 0.5f, 0.5f)},
 	};
 	for (const Case& c : cases)

@@ -131,8 +131,7 @@ TEST(kxBoxBoxDetector, CrossedEdgesGiveOneContactOnBoxTwosEdge)
 	const kxBoxShape box(kxVector3(1, 1, 1));
 	const kxScalar edgeHeight = std::sqrt(2.0f);
 	const kxTransform t1 = pose(kxVector3(0, 0, 0), kxQuaternion(kxVector3(0, 0, 1), KX_PI / 4));
-	const kxTransform t2 =
-		pose(kxVector3(0, 2 * edgeHeight - 0.05f, 0), kxQuaternion(kxVector3(1, 0, 0), KX_PI / 4));
+	const kxTransform t2 = pose(kxVector3(0, 2 * edgeHeight - 0.05f, 0), kxQuaternion(kxVector3(1, 0, 0), KX_PI / 4));
 	const ContactList out = collide(box, t1, box, t2);
 
 	ASSERT_EQ(out.contacts.size(), 1u);
@@ -184,7 +183,8 @@ TEST(kxBoxBoxDetector, RandomPosesAgreeWithThePenetrationSolver)
 	std::mt19937 rng(1234);
 	std::uniform_real_distribution<float> size(0.2f, 2.0f);
 	std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-	auto randomRotation = [&]() {
+	auto randomRotation = [&]()
+	{
 		kxVector3 axis(unit(rng), unit(rng), unit(rng));
 		if (axis.length2() < 1e-4f)
 			axis.setValue(1, 0, 0);

@@ -96,8 +96,7 @@ TEST(kxConvexCast, MotionsThatNeverCloseInAreNoHit)
 		{"moving away", pose(kxVector3(-3, 0, 0)), pose(kxVector3(-8, 0, 0)), kIdentity, kIdentity},
 		{"passing beside", pose(kxVector3(-5, 2, 0)), pose(kxVector3(5, 2, 0)), kIdentity, kIdentity},
 		{"stopping short", pose(kxVector3(-10, 0, 0)), pose(kxVector3(-5, 0, 0)), kIdentity, kIdentity},
-		{"moving together", pose(kxVector3(-3, 0, 0)), pose(kxVector3(2, 1, 0)), kIdentity,
-		 pose(kxVector3(5, 1, 0))},
+		{"moving together", pose(kxVector3(-3, 0, 0)), pose(kxVector3(2, 1, 0)), kIdentity, pose(kxVector3(5, 1, 0))},
 	};
 	for (const Case& c : cases)
 		for (CastKind kind : kAllCasts)
@@ -118,8 +117,8 @@ TEST(kxConvexCast, FastSphereThroughAThinWallReportsTheFirstTouch)
 	{
 		Caster caster(kind, &sphere, &wall);
 		kxConvexCast::CastResult result;
-		ASSERT_TRUE(caster.run(pose(kxVector3(-10, 0.3f, 0)), pose(kxVector3(10, 0.3f, 0)), kIdentity, kIdentity,
-							   result))
+		ASSERT_TRUE(
+			caster.run(pose(kxVector3(-10, 0.3f, 0)), pose(kxVector3(10, 0.3f, 0)), kIdentity, kIdentity, result))
 			<< kCastNames[kind];
 		EXPECT_NEAR(result.m_fraction, 9.45f / 20, kStopDistance[kind] / 20) << kCastNames[kind];
 		expectNear(result.m_normal.normalized(), kxVector3(-1, 0, 0), kStopDistance[kind]);

@@ -27,9 +27,17 @@ TEST(kxConvexPairScale, ThePowerOfTwoNearestTheSmallerSize)
 	{
 		kxScalar smaller, larger, scale;
 	};
-	const Case cases[] = {{1, 1, 1},           {1.41f, 5, 1},        {1.415f, 5, 2},         {0.7072f, 1, 1},
-						  {0.7071f, 1, 0.5f},  {0.01f, 1, 0.0078125f}, {100, 200, 128},      {0, 3, 4},
-						  {0, 0, 1},           {1e-9f, 1, 1.0f / 1048576}, {1e9f, 1e9f, 1048576}};
+	const Case cases[] = {{1, 1, 1},
+						  {1.41f, 5, 1},
+						  {1.415f, 5, 2},
+						  {0.7072f, 1, 1},
+						  {0.7071f, 1, 0.5f},
+						  {0.01f, 1, 0.0078125f},
+						  {100, 200, 128},
+						  {0, 3, 4},
+						  {0, 0, 1},
+						  {1e-9f, 1, 1.0f / 1048576},
+						  {1e9f, 1e9f, 1048576}};
 	for (const Case& c : cases)
 	{
 		const kxSphereShape a(c.smaller), b(c.larger);

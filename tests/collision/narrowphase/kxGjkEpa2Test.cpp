@@ -58,9 +58,9 @@ TEST(kxGjkEpa2, PenetrationWitnessesAreWorldPointsAndNormalIsInAsFrame)
 	kxGjkEpaSolver2::sResults results;
 	ASSERT_TRUE(kxGjkEpaSolver2::Penetration(&a, ta, &b, tb, ta.getOrigin() - tb.getOrigin(), results));
 	EXPECT_NEAR(results.distance, -0.5f, 1e-4f);
-	EXPECT_NEAR(kxFabs(results.normal.x()), 1, 1e-4f);               // local x of A
-	EXPECT_NEAR(results.witnesses[0].y(), 1, 1e-3f);                 // A's top face in the world
-	EXPECT_NEAR(results.witnesses[1].y(), 0.5f, 1e-3f);              // B's bottom face
+	EXPECT_NEAR(kxFabs(results.normal.x()), 1, 1e-4f);   // local x of A
+	EXPECT_NEAR(results.witnesses[0].y(), 1, 1e-3f);     // A's top face in the world
+	EXPECT_NEAR(results.witnesses[1].y(), 0.5f, 1e-3f);  // B's bottom face
 	EXPECT_NEAR(results.witnesses[0].x(), results.witnesses[1].x(), 1e-3f);
 }
 

@@ -60,7 +60,7 @@ TEST(kxGjkPairDetector, SeparatedSpheresFollowTheResultConvention)
 		Query q;
 		ASSERT_TRUE(q.run(a, at(s, kxQuaternion(kxVector3(0, 1, 1), 0.8f)), b, at(s + kxVector3(3, 0, 0))));
 		EXPECT_NEAR(q.out.m_distance, 1, 1e-5f);
-		expectNear(q.out.m_normalOnBInWorld, kMinusX, 1e-5f);  // from B towards A
+		expectNear(q.out.m_normalOnBInWorld, kMinusX, 1e-5f);             // from B towards A
 		expectNear(q.out.m_pointInWorld, s + kxVector3(2, 0, 0), 2e-5f);  // on B's surface
 		EXPECT_EQ(q.epaCalls, 0);
 	}
@@ -108,7 +108,8 @@ TEST(kxGjkPairDetector, SeparatedConvexPairsMatchAnalyticDistances)
 	};
 	const Case cases[] = {
 		{"box face to box face", &smallBox, at(kxVector3(3, 0.2f, -0.1f)), 1.5f, kMinusX},
-		{"box face to box edge", &smallBox, at(kxVector3(3, 0, 0), quarterZ), 3 - 0.96f - 0.46f * sqrt2 - 0.08f, kMinusX},
+		{"box face to box edge", &smallBox, at(kxVector3(3, 0, 0), quarterZ), 3 - 0.96f - 0.46f * sqrt2 - 0.08f,
+		 kMinusX},
 		{"box face to sphere", &ball, at(kxVector3(3, 0.3f, 0.2f)), 1.5f, kMinusX},
 		{"box edge to sphere", &ball, at(kxVector3(2, 2, 0)), 1.04f * sqrt2 - 0.04f - 0.5f,
 		 kxVector3(-1, -1, 0) / sqrt2},

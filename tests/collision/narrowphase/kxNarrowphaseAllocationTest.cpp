@@ -40,9 +40,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using kxtest::Body;
+using kxtest::pose;
 using kxtest::TestDispatcher;
 using kxtest::TriangleListShape;
-using kxtest::pose;
 
 TEST(kxNarrowphaseAllocation, QueriesAndStepsAllocateNothing)
 {
@@ -100,7 +100,8 @@ TEST(kxNarrowphaseAllocation, QueriesAndStepsAllocateNothing)
 							  kxTransform::getIdentity(), r2);
 		kxConvexCast::CastResult r3;
 		kxContinuousConvexCollision(&sphereShape, &bigShape, &simplex, dispatcher.penetrationSolver())
-			.calcTimeOfImpact(pose(kxVector3(-9, 0, 0)), pose(kxVector3(9, 0, 0), kxQuaternion(kxVector3(0, 0, 1), 0.5f)),
+			.calcTimeOfImpact(pose(kxVector3(-9, 0, 0)),
+							  pose(kxVector3(9, 0, 0), kxQuaternion(kxVector3(0, 0, 1), 0.5f)),
 							  kxTransform::getIdentity(), kxTransform::getIdentity(), r3);
 
 		kxManifoldResult concaveResult(&box.wrap, &mesh.wrap);

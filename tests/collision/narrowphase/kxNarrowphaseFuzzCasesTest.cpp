@@ -11,8 +11,8 @@
 
 namespace
 {
-kxTransform pose(kxScalar xx, kxScalar xy, kxScalar xz, kxScalar yx, kxScalar yy, kxScalar yz, kxScalar zx,
-				 kxScalar zy, kxScalar zz, const kxVector3& origin)
+kxTransform pose(kxScalar xx, kxScalar xy, kxScalar xz, kxScalar yx, kxScalar yy, kxScalar yz, kxScalar zx, kxScalar zy,
+				 kxScalar zz, const kxVector3& origin)
 {
 	return kxTransform(kxMatrix3x3(xx, xy, xz, yx, yy, yz, zx, zy, zz), origin);
 }
@@ -29,12 +29,12 @@ TEST(kxNarrowphaseFuzzCases, SubsimplexCastNeverHitsBeyondTheMotion)
 	kxBoxShape box(kxVector3(19.8808212f, 14.0266771f, 10.1526289f));
 	box.setMargin(0.0178497527f);
 	// The cast ignores rotation, so the end poses keep the start bases.
-	const kxTransform fromA = pose(-0.214128256f, 0.367823243f, 0.904906213f, 0.478477955f, -0.768145084f,
-								   0.425455362f, 0.851591527f, 0.524079621f, -0.0115139484f,
-								   kxVector3(30.3978271f, -11.4360504f, 31.2123718f));
-	const kxTransform fromB = pose(-0.44547534f, 0.568937302f, 0.691275716f, 0.732806325f, -0.211868405f,
-								   0.646611691f, 0.514340997f, 0.794620752f, -0.322538733f,
-								   kxVector3(59.3759308f, -14.0257568f, 61.1812744f));
+	const kxTransform fromA =
+		pose(-0.214128256f, 0.367823243f, 0.904906213f, 0.478477955f, -0.768145084f, 0.425455362f, 0.851591527f,
+			 0.524079621f, -0.0115139484f, kxVector3(30.3978271f, -11.4360504f, 31.2123718f));
+	const kxTransform fromB =
+		pose(-0.44547534f, 0.568937302f, 0.691275716f, 0.732806325f, -0.211868405f, 0.646611691f, 0.514340997f,
+			 0.794620752f, -0.322538733f, kxVector3(59.3759308f, -14.0257568f, 61.1812744f));
 	const kxTransform toA(fromA.getBasis(), kxVector3(68.9035034f, -59.8447075f, -9.83263397f));
 	const kxTransform toB(fromB.getBasis(), kxVector3(-40.6240692f, -114.025757f, -38.8187256f));
 

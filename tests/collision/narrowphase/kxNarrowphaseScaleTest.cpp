@@ -261,8 +261,8 @@ Answer pairQuery(const kxConvexShape& a, const kxTransform& ta, const kxConvexSh
 	kxConvexConvexAlgorithm algorithm(nullptr, ci, nullptr, nullptr, &simplex, &epa, 0, 0);
 	kxDiscreteCollisionDetectorInterface::ClosestPointInput input;
 	input.m_transformA = ta;
-	input.m_transformB = kxTransform(tb.getRotation() * kxQuaternion(kxVector3(1, 0, 0), 2.0f),
-									 ta.getOrigin() * 2 - tb.getOrigin());
+	input.m_transformB =
+		kxTransform(tb.getRotation() * kxQuaternion(kxVector3(1, 0, 0), 2.0f), ta.getOrigin() * 2 - tb.getOrigin());
 	kxPointCollector stale;
 	algorithm.closestPoints(&a, &b, input, stale, nullptr);
 	input.m_transformB = tb;
@@ -300,7 +300,8 @@ struct Tally
 		// A normal off the reference's is still right when it is (within
 		// rounding) as good a direction: the pair has more than one.
 		const double angle = angleBetween(answer.normal, reference.normal);
-		const double along = -differenceSupport(refA, refB, -answer.normal.normalized()) - refA.margin() - refB.margin();
+		const double along =
+			-differenceSupport(refA, refB, -answer.normal.normalized()) - refA.margin() - refB.margin();
 		if (angle > kNormalTolerance && reference.distance - along > kSignFloor * size)
 			wrongNormal++;
 		if (error > worstError)
@@ -350,9 +351,9 @@ TEST_P(kxNarrowphaseScale, SignedDistanceAndNormalMatchTheReferenceAtEveryScale)
 			EXPECT_TRUE(tally.clean()) << "pair detector, scale " << scale
 									   << (scaledMargins ? ", margins scaled" : ", default margins") << ": "
 									   << tally.summary();
-			EXPECT_TRUE(pairTally.clean()) << "convex-convex query, scale " << scale
-										   << (scaledMargins ? ", margins scaled" : ", default margins") << ": "
-										   << pairTally.summary();
+			EXPECT_TRUE(pairTally.clean())
+				<< "convex-convex query, scale " << scale << (scaledMargins ? ", margins scaled" : ", default margins")
+				<< ": " << pairTally.summary();
 		}
 }
 
@@ -394,13 +395,13 @@ TEST(kxNarrowphaseThinPlate, CylinderNearThePlateGetsTheWorldNormal)
 		const Vec3d origin = toDouble(platePose.getOrigin()) +
 							 toDouble(platePose.getBasis().getColumn(0)) * random.uniform(-0.8, 0.8) +
 							 toDouble(platePose.getBasis().getColumn(2)) * random.uniform(-0.8, 0.8);
-		const ReferenceShape atOrigin(cylinder, kxTransform(q, kxVector3(float(origin.x), float(origin.y), float(origin.z))));
+		const ReferenceShape atOrigin(cylinder,
+									  kxTransform(q, kxVector3(float(origin.x), float(origin.y), float(origin.z))));
 		const double lift = (refPlate.support(up) - origin).dot(up) + (origin - atOrigin.support(-up)).dot(up) +
 							random.uniform(0.0005, 0.006);
 		const Vec3d c = origin + up * lift;
 		const kxTransform cylinderPose(q, kxVector3(float(c.x), float(c.y), float(c.z)));
-		const ReferenceDistance reference =
-			referenceDistance(refPlate, ReferenceShape(cylinder, cylinderPose), 1e-9);
+		const ReferenceDistance reference = referenceDistance(refPlate, ReferenceShape(cylinder, cylinderPose), 1e-9);
 		ASSERT_TRUE(reference.certified);
 		const Answer answer = gjkQuery(plate, platePose, cylinder, cylinderPose);
 		ASSERT_TRUE(answer.reported);
@@ -428,8 +429,8 @@ TEST(kxNarrowphaseCurved, SeparatedRotatedPairsConvergeToTheReferenceDistance)
 			const Vec3d u = random.unitVector();
 			const ReferenceShape refA(*a, ta), refB0(*b, kxTransform(qB, ta.getOrigin()));
 			const Vec3d centre = toDouble(ta.getOrigin());
-			const double apart = (refA.support(u) - centre).dot(u) + refA.margin() + (centre - refB0.support(-u)).dot(u) +
-								 refB0.margin() + random.uniform(0.05, 0.5);
+			const double apart = (refA.support(u) - centre).dot(u) + refA.margin() +
+								 (centre - refB0.support(-u)).dot(u) + refB0.margin() + random.uniform(0.05, 0.5);
 			const Vec3d c = centre + u * apart;
 			const kxTransform tb(qB, kxVector3(float(c.x), float(c.y), float(c.z)));
 			const ReferenceShape refB(*b, tb);
@@ -527,7 +528,8 @@ TEST(kxNarrowphaseMotion, APairsMemoryKeepsEveryAnswerAtTheReference)
 									   std::memcmp(&before.hull, &memory.hull, sizeof(memory.hull)) == 0;
 					EXPECT_NEAR(distance, reference.distance, kDistanceTolerance * size) << what.str();
 				}
-				const double along = -differenceSupport(refA, refB, -normal.normalized()) - refA.margin() - refB.margin();
+				const double along =
+					-differenceSupport(refA, refB, -normal.normalized()) - refA.margin() - refB.margin();
 				EXPECT_TRUE(angleBetween(normal, reference.normal) <= kNormalTolerance ||
 							reference.distance - along <= kSignFloor * size)
 					<< what.str() << ": normal off by " << angleBetween(normal, reference.normal);

@@ -108,14 +108,16 @@ TEST(kxPersistentManifold, CacheMatchTiesKeepTheLowerSlot)
 
 TEST(kxPersistentManifold, FifthPointNeverEvictsTheDeepest)
 {
-	const kxVector3 newcomers[] = {kxVector3(0, 0, 0), kxVector3(0.1f, 0, 0.2f), kxVector3(-3, 0, 0.5f),
-								   kxVector3(0.9f, 0, -0.9f), kCorners[0], kCorners[2]};
+	const kxVector3 newcomers[] = {
+		kxVector3(0, 0, 0), kxVector3(0.1f, 0, 0.2f), kxVector3(-3, 0, 0.5f), kxVector3(0.9f, 0, -0.9f), kCorners[0],
+		kCorners[2]};
 	for (int deepest = 0; deepest < 4; deepest++)
 	{
 		for (const kxVector3& n : newcomers)
 		{
 			kxPersistentManifold m(nullptr, nullptr, kThreshold, KX_LARGE_FLOAT);
-			for (int i = 0; i < 4; i++) m.addManifoldPoint(makePoint(kCorners[i], i == deepest ? -0.5f : -0.1f));
+			for (int i = 0; i < 4; i++)
+				m.addManifoldPoint(makePoint(kCorners[i], i == deepest ? -0.5f : -0.1f));
 			const int slot = m.addManifoldPoint(makePoint(n, -0.2f));
 			EXPECT_NE(slot, deepest) << "newcomer " << n.x() << "," << n.z();
 			EXPECT_EQ(m.getNumContacts(), 4);
@@ -128,7 +130,8 @@ TEST(kxPersistentManifold, DegenerateSetStillKeepsTheDeepest)
 {
 	// All five points coincide: every area is zero, and slot 0 holds the deepest.
 	kxPersistentManifold m(nullptr, nullptr, kThreshold, KX_LARGE_FLOAT);
-	for (int i = 0; i < 4; i++) m.addManifoldPoint(makePoint(kxVector3(1, 0, 1), i == 0 ? -0.5f : -0.1f));
+	for (int i = 0; i < 4; i++)
+		m.addManifoldPoint(makePoint(kxVector3(1, 0, 1), i == 0 ? -0.5f : -0.1f));
 	EXPECT_EQ(m.addManifoldPoint(makePoint(kxVector3(1, 0, 1), -0.1f)), 1);
 	EXPECT_FLOAT_EQ(m.getContactPoint(0).getDistance(), -0.5f);
 }
@@ -152,7 +155,8 @@ TEST(kxPersistentManifold, ReplacementKeepsTheLargestArea)
 	for (const Case& c : cases)
 	{
 		kxPersistentManifold m(nullptr, nullptr, kThreshold, KX_LARGE_FLOAT);
-		for (int i = 0; i < 4; i++) m.addManifoldPoint(makePoint(kCorners[i], -0.1f));
+		for (int i = 0; i < 4; i++)
+			m.addManifoldPoint(makePoint(kCorners[i], -0.1f));
 		EXPECT_EQ(m.addManifoldPoint(makePoint(c.newcomer, -0.1f)), c.expectedSlot)
 			<< c.newcomer.x() << "," << c.newcomer.z();
 	}
@@ -227,10 +231,10 @@ TEST(kxPersistentManifold, RefreshDropsSeparatedAndSlidPoints)
 	};
 	// Both bodies share one translation, so the relative geometry is as written.
 	const Entry entries[] = {
-		{kxVector3(0, 0, 0), kxVector3(0, 0.01f, 0), true},         // penetrating by 0.01
-		{kxVector3(1, 0.05f, 0), kxVector3(1, 0, 0), false},        // 0.05 apart along the normal
-		{kxVector3(2, 0, 0), kxVector3(2.03f, 0.01f, 0), false},    // slid 0.03 sideways
-		{kxVector3(3, 0, 0), kxVector3(3.01f, 0.005f, 0), true},    // slid 0.01: still within
+		{kxVector3(0, 0, 0), kxVector3(0, 0.01f, 0), true},       // penetrating by 0.01
+		{kxVector3(1, 0.05f, 0), kxVector3(1, 0, 0), false},      // 0.05 apart along the normal
+		{kxVector3(2, 0, 0), kxVector3(2.03f, 0.01f, 0), false},  // slid 0.03 sideways
+		{kxVector3(3, 0, 0), kxVector3(3.01f, 0.005f, 0), true},  // slid 0.01: still within
 	};
 	for (const Entry& e : entries)
 	{
@@ -264,14 +268,14 @@ TEST(kxPersistentManifold, ValidatorCatchesInconsistentCachedPoints)
 		void (*breakIt)(kxPersistentManifold& m, void* data);
 	};
 	const Case cases[] = {
-		{"normal not of unit length", [](kxPersistentManifold& m, void*) { m.getContactPoint(1).m_normalWorldOnB *= 2; }},
-		{"NaN distance",
-		 [](kxPersistentManifold& m, void*) {
-			 m.getContactPoint(2).m_distance1 = std::numeric_limits<kxScalar>::quiet_NaN();
-		 }},
+		{"normal not of unit length",
+		 [](kxPersistentManifold& m, void*) { m.getContactPoint(1).m_normalWorldOnB *= 2; }},
+		{"NaN distance", [](kxPersistentManifold& m, void*)
+		 { m.getContactPoint(2).m_distance1 = std::numeric_limits<kxScalar>::quiet_NaN(); }},
 		{"negative lifetime", [](kxPersistentManifold& m, void*) { m.getContactPoint(0).m_lifeTime = -1; }},
 		{"two points holding the same user data",
-		 [](kxPersistentManifold& m, void* data) {
+		 [](kxPersistentManifold& m, void* data)
+		 {
 			 m.getContactPoint(0).m_userPersistentData = data;
 			 m.getContactPoint(2).m_userPersistentData = data;
 		 }},

@@ -44,8 +44,8 @@ struct Case
 
 // Each case at poseB, both ways round: the point on B, back along the normal
 // by the distance, lies on the sphere's surface.
-void expectCases(const kxSphereShape& sphere, const kxConvexShape& convex, const kxTransform& poseB,
-				 const Case* cases, size_t count)
+void expectCases(const kxSphereShape& sphere, const kxConvexShape& convex, const kxTransform& poseB, const Case* cases,
+				 size_t count)
 {
 	for (size_t i = 0; i < count; i++)
 	{

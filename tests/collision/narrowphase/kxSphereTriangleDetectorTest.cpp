@@ -11,8 +11,8 @@
 
 using kxtest::Body;
 using kxtest::ContactList;
-using kxtest::TestDispatcher;
 using kxtest::pose;
+using kxtest::TestDispatcher;
 
 namespace
 {
@@ -60,8 +60,7 @@ TEST(kxSphereTriangleDetector, FaceEdgeAndVertexContactsMatchClosedForms)
 	}
 
 	// Farther than radius plus threshold, off the face or off every edge.
-	const kxVector3 misses[] = {kxVector3(0.3f, 0.3f, 0.53f), kxVector3(0.5f, -0.53f, 0),
-								kxVector3(-0.4f, -0.4f, 0)};
+	const kxVector3 misses[] = {kxVector3(0.3f, 0.3f, 0.53f), kxVector3(0.5f, -0.53f, 0), kxVector3(-0.4f, -0.4f, 0)};
 	for (const kxVector3& centre : misses)
 	{
 		kxVector3 point;

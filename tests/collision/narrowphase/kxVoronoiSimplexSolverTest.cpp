@@ -18,7 +18,8 @@ struct Rng
 kxVector3 solve(kxVoronoiSimplexSolver& solver, const kxVector3* w, int n, const kxVector3& c, kxVector3& onB)
 {
 	solver.reset();
-	for (int i = 0; i < n; i++) solver.addVertex(w[i], w[i] + c, c);
+	for (int i = 0; i < n; i++)
+		solver.addVertex(w[i], w[i] + c, c);
 	kxVector3 v;
 	EXPECT_TRUE(solver.closest(v));
 	kxVector3 onA;
@@ -51,7 +52,8 @@ TEST(kxVoronoiSimplexSolver, ClosestPointOfSegmentsAndTrianglesMatchesSampling)
 	{
 		const int n = 2 + trial % 2;
 		kxVector3 w[3];
-		for (int i = 0; i < n; i++) w[i] = rng.point(2);
+		for (int i = 0; i < n; i++)
+			w[i] = rng.point(2);
 		const kxVector3 c = rng.point(5);
 
 		kxVoronoiSimplexSolver solver;
@@ -61,7 +63,8 @@ TEST(kxVoronoiSimplexSolver, ClosestPointOfSegmentsAndTrianglesMatchesSampling)
 		// Exact minimum: never above any sample, and within the grid spacing of the best one.
 		kxScalar diameter = 0;
 		for (int i = 0; i < n; i++)
-			for (int j = 0; j < n; j++) diameter = kxMax(diameter, (w[i] - w[j]).length());
+			for (int j = 0; j < n; j++)
+				diameter = kxMax(diameter, (w[i] - w[j]).length());
 		const kxScalar sampled = sampledDistance(w, n, steps);
 		EXPECT_LE(v.length(), sampled + 1e-5f) << "trial " << trial;
 		EXPECT_GE(v.length(), sampled - diameter / steps - 1e-5f) << "trial " << trial;
@@ -90,10 +93,10 @@ TEST(kxVoronoiSimplexSolver, TriangleRegionsReduceToTheSpanningVertices)
 	};
 	// The query point is the origin; triangles in the plane z = 1 or offset in x.
 	const Case cases[] = {
-		{kxVector3(-1, -1, 1), kxVector3(1, -1, 1), kxVector3(0, 1, 1), 3, kxVector3(0, 0, 1)},   // face
-		{kxVector3(1, -1, 0), kxVector3(1, 1, 0), kxVector3(3, 0, 0), 2, kxVector3(1, 0, 0)},     // edge ab
-		{kxVector3(2, 0, 0), kxVector3(3, 1, 0), kxVector3(3, -1, 0), 1, kxVector3(2, 0, 0)},     // vertex a
-		{kxVector3(3, 1, 0), kxVector3(3, -1, 0), kxVector3(2, 0, 0), 1, kxVector3(2, 0, 0)},     // vertex c
+		{kxVector3(-1, -1, 1), kxVector3(1, -1, 1), kxVector3(0, 1, 1), 3, kxVector3(0, 0, 1)},  // face
+		{kxVector3(1, -1, 0), kxVector3(1, 1, 0), kxVector3(3, 0, 0), 2, kxVector3(1, 0, 0)},    // edge ab
+		{kxVector3(2, 0, 0), kxVector3(3, 1, 0), kxVector3(3, -1, 0), 1, kxVector3(2, 0, 0)},    // vertex a
+		{kxVector3(3, 1, 0), kxVector3(3, -1, 0), kxVector3(2, 0, 0), 1, kxVector3(2, 0, 0)},    // vertex c
 	};
 	for (const Case& cs : cases)
 	{
@@ -126,17 +129,18 @@ TEST(kxVoronoiSimplexSolver, TetrahedronCases)
 		const kxVector3 flat[4] = {kxVector3(-1, -1, 1) + shift, kxVector3(1, -1, 1) + shift,
 								   kxVector3(1, 1, 1) + shift, kxVector3(-1, 1, 1) + shift};
 		solver.reset();
-		for (const kxVector3& w : flat) solver.addVertex(w, w, kxVector3(0, 0, 0));
+		for (const kxVector3& w : flat)
+			solver.addVertex(w, w, kxVector3(0, 0, 0));
 		ASSERT_TRUE(solver.closest(v)) << fc.shiftX;
 		EXPECT_TRUE(solver.getCachedResult().m_degenerate);
 		EXPECT_NEAR((v - fc.closest).length(), 0, 1e-6f) << fc.shiftX;
 	}
 
 	// Origin inside: overlap, zero vector, all four vertices kept.
-	const kxVector3 around[4] = {kxVector3(1, 1, 1), kxVector3(-1, -1, 1), kxVector3(-1, 1, -1),
-								 kxVector3(1, -1, -1)};
+	const kxVector3 around[4] = {kxVector3(1, 1, 1), kxVector3(-1, -1, 1), kxVector3(-1, 1, -1), kxVector3(1, -1, -1)};
 	solver.reset();
-	for (const kxVector3& w : around) solver.addVertex(w, w, kxVector3(0, 0, 0));
+	for (const kxVector3& w : around)
+		solver.addVertex(w, w, kxVector3(0, 0, 0));
 	EXPECT_TRUE(solver.closest(v));
 	EXPECT_TRUE(v.isZero());
 	EXPECT_EQ(solver.numVertices(), 4);
@@ -149,14 +153,16 @@ TEST(kxVoronoiSimplexSolver, TetrahedronCases)
 	for (int far = 0; far < 4; far++)
 	{
 		kxVector3 w[4];
-		for (int i = 0, k = 0; i < 4; i++) w[i] = i == far ? kxVector3(3, 3, 3) : nearFace[k++];
+		for (int i = 0, k = 0; i < 4; i++)
+			w[i] = i == far ? kxVector3(3, 3, 3) : nearFace[k++];
 		v = solve(solver, w, 4, c, onB);
 		EXPECT_NEAR((v - kxVector3(1, 1, 1)).length(), 0, 1e-5f) << "far vertex " << far;
 		EXPECT_NEAR((onB - c).length(), 0, 1e-5f) << "far vertex " << far;
 		ASSERT_EQ(solver.numVertices(), 3);
 		kxVector3 pBuf[5], qBuf[5], yBuf[5];
 		solver.getSimplex(pBuf, qBuf, yBuf);
-		for (int i = 0; i < 3; i++) EXPECT_NEAR(yBuf[i].dot(kxVector3(1, 1, 1)), 3, 1e-5f) << "far vertex " << far;
+		for (int i = 0; i < 3; i++)
+			EXPECT_NEAR(yBuf[i].dot(kxVector3(1, 1, 1)), 3, 1e-5f) << "far vertex " << far;
 	}
 }
 
@@ -170,7 +176,7 @@ TEST(kxVoronoiSimplexSolver, InSimplexRemembersTheLastVertexAfterReduction)
 	ASSERT_TRUE(solver.closest(v));
 	ASSERT_EQ(solver.numVertices(), 1);  // only a spans the closest point
 
-	EXPECT_TRUE(solver.inSimplex(b));                     // removed, but the last one added
+	EXPECT_TRUE(solver.inSimplex(b));                        // removed, but the last one added
 	EXPECT_TRUE(solver.inSimplex(kxVector3(1.005f, 0, 0)));  // within the equal-vertex threshold of a
 	EXPECT_FALSE(solver.inSimplex(kxVector3(2.001f, 0, 0)));
 	EXPECT_FLOAT_EQ(solver.maxVertex(), 1);

@@ -313,9 +313,9 @@ TEST(kxTriangleShape, PlaneFeaturesAndInsideTest)
 	expectVec(b, 0, 0, 1);
 
 	EXPECT_TRUE(tri.isInside(kxVector3(0.5f, 0.5f, 1), 0.001f));
-	EXPECT_TRUE(tri.isInside(kxVector3(1, 1, 1), 0.001f));          // on the long edge
-	EXPECT_FALSE(tri.isInside(kxVector3(1.1f, 1.1f, 1), 0.001f));   // beyond it
-	EXPECT_FALSE(tri.isInside(kxVector3(-0.1f, 0.5f, 1), 0.001f));  // beyond another edge
+	EXPECT_TRUE(tri.isInside(kxVector3(1, 1, 1), 0.001f));           // on the long edge
+	EXPECT_FALSE(tri.isInside(kxVector3(1.1f, 1.1f, 1), 0.001f));    // beyond it
+	EXPECT_FALSE(tri.isInside(kxVector3(-0.1f, 0.5f, 1), 0.001f));   // beyond another edge
 	EXPECT_FALSE(tri.isInside(kxVector3(0.5f, 0.5f, 1.1f), 0.01f));  // off the plane
 	EXPECT_TRUE(tri.isInside(kxVector3(-0.1f, 0.5f, 1.05f), 0.2f));
 }

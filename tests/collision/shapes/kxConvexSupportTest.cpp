@@ -160,8 +160,9 @@ TEST(kxConvexShape, EverySupportQueryGivesASupportPointOfItsSolid)
 		std::vector<kxConvexCoreSupport> placed;
 		for (int k = 0; k < kPoses; k++)
 		{
-			poses.push_back(kxTransform(kxQuaternion(kxVector3(0.3f, -0.8f, 0.5f + 0.1f * k).normalized(), 0.4f + 0.7f * k),
-										kxVector3(4, -1, 2)));
+			poses.push_back(
+				kxTransform(kxQuaternion(kxVector3(0.3f, -0.8f, 0.5f + 0.1f * k).normalized(), 0.4f + 0.7f * k),
+							kxVector3(4, -1, 2)));
 			placed.push_back(kxConvexCoreSupport(&shape, poses.back()));
 		}
 		// All at once, from the opposite directions turned back by the sign.
@@ -195,7 +196,8 @@ TEST(kxConvexShape, EverySupportQueryGivesASupportPointOfItsSolid)
 			{"batched, core", [&](size_t i) { return batched[i]; }, coreH, true},
 			{"core support, core", [&](size_t i) { return local(dirs[i]); }, coreH, true},
 			{"placed core support, core",
-			 [&](size_t i) {
+			 [&](size_t i)
+			 {
 				 const kxTransform& pose = poses[(i + 1) % kPoses];
 				 return pose.invXform(placed[(i + 1) % kPoses](pose.getBasis() * dirs[i]));
 			 },
@@ -331,15 +333,15 @@ TEST(kxConvexShape, InertiaMatchesIntegrationOverTheSolid)
 
 	kxBoxShape box(kxVector3(0.3f, 1.0f, 0.2f));
 	box.calculateLocalInertia(mass, inertia);
-	expectRelNear(inertia,
-				  integrateInertia([](const kxVector3&) { return true; }, kxVector3(0.3f, 1.0f, 0.2f), mass), 1e-3f);
+	expectRelNear(inertia, integrateInertia([](const kxVector3&) { return true; }, kxVector3(0.3f, 1.0f, 0.2f), mass),
+				  1e-3f);
 
 	kxSphereShape sphere(0.7f);
 	sphere.calculateLocalInertia(mass, inertia);
-	expectRelNear(inertia,
-				  integrateInertia([](const kxVector3& p) { return p.length2() <= 0.49f; }, kxVector3(0.7f, 0.7f, 0.7f),
-								   mass),
-				  1e-2f);
+	expectRelNear(
+		inertia,
+		integrateInertia([](const kxVector3& p) { return p.length2() <= 0.49f; }, kxVector3(0.7f, 0.7f, 0.7f), mass),
+		1e-2f);
 
 	// Radius 0.5 and half height 1.5 along each axis in turn.
 	kxCylinderShape cy(kxVector3(0.5f, 1.5f, 0.5f));
@@ -351,7 +353,8 @@ TEST(kxConvexShape, InertiaMatchesIntegrationOverTheSolid)
 		SCOPED_TRACE(up);
 		kxVector3 extent(0.5f, 0.5f, 0.5f);
 		extent[up] = 1.5f;
-		auto inside = [up](const kxVector3& p) {
+		auto inside = [up](const kxVector3& p)
+		{
 			kxVector3 radial = p;
 			radial[up] = 0;
 			return radial.length2() <= 0.25f;

@@ -185,18 +185,16 @@ TEST(HullLibrary, FlatInputBecomesAThinBox)
 {
 	// All in the plane z = 0, spanning 2 x 1: a box twice as wide on x and y
 	// and 0.05 times the smaller extent thick on z, around the centre (1, 0.5, 0).
-	const std::vector<kxVector3> flat = {kxVector3(0, 0, 0), kxVector3(2, 0, 0), kxVector3(0, 1, 0),
-										 kxVector3(2, 1, 0), kxVector3(1, 0.5f, 0)};
+	const std::vector<kxVector3> flat = {kxVector3(0, 0, 0), kxVector3(2, 0, 0), kxVector3(0, 1, 0), kxVector3(2, 1, 0),
+										 kxVector3(1, 0.5f, 0)};
 	HullResult r;
 	ASSERT_EQ(buildHull(flat, r), QE_OK);
 	ASSERT_EQ(r.mNumOutputVertices, 8u);
 	EXPECT_EQ(r.mNumFaces, 12u);
 	const std::vector<kxVector3> hull = vertexSet(r);
 	for (int i = 0; i < 8; i++)
-		EXPECT_TRUE(contains(hull,
-							 kxVector3(1 + (i & 1 ? 2.0f : -2.0f), 0.5f + (i & 2 ? 1.0f : -1.0f),
-									   i & 4 ? 0.05f : -0.05f),
-							 1e-6f))
+		EXPECT_TRUE(contains(
+			hull, kxVector3(1 + (i & 1 ? 2.0f : -2.0f), 0.5f + (i & 2 ? 1.0f : -1.0f), i & 4 ? 0.05f : -0.05f), 1e-6f))
 			<< i;
 	expectClosedConvexHull(r, flat, 1e-5f);
 
@@ -271,8 +269,7 @@ TEST(HullLibrary, OutputFormsAndVertexLimit)
 	ASSERT_EQ(buildHull(sphere, limited, QF_TRIANGLES, 6), QE_OK);
 	EXPECT_EQ(limited.mNumOutputVertices, 6u);
 	EXPECT_EQ(limited.mNumFaces, 8u);
-	expectClosedConvexHull(&limited.m_OutputVertices[0], 6, &limited.m_Indices[0], int(limited.mNumIndices), {},
-						   1e-5f);
+	expectClosedConvexHull(&limited.m_OutputVertices[0], 6, &limited.m_Indices[0], int(limited.mNumIndices), {}, 1e-5f);
 }
 
 TEST(kxShapeHull, SampleDirectionsAreTheIcosahedronPoints)

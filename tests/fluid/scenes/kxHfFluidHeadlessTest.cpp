@@ -133,10 +133,10 @@ TEST_F(kxHfFluidHeadlessTest, EveryRunOfAScriptedSceneEndsInTheSameState)
 		ASSERT_EQ(second.status, 0) << second.output;
 		EXPECT_EQ(stateHash(first.output).size(), 8u);
 		EXPECT_EQ(stateHash(first.output), stateHash(second.output));
-		EXPECT_NE(stateHash(first.output), stateHash(run(std::string("--scene ") + scene + " --frames 69 --quiet --hash").output));
+		EXPECT_NE(stateHash(first.output),
+				  stateHash(run(std::string("--scene ") + scene + " --frames 69 --quiet --hash").output));
 	}
 }
-
 
 // Every scene's state after 600 frames, bit for bit, as recorded from the
 // default settings. Work that must not change the default behaviour (new
@@ -145,9 +145,8 @@ TEST_F(kxHfFluidHeadlessTest, EveryRunOfAScriptedSceneEndsInTheSameState)
 // says why.
 TEST_F(kxHfFluidHeadlessTest, EverySceneEndsInItsRecordedState)
 {
-	static const char* const kRecorded[12] = {"ab655925", "b6217372", "7c3add23", "a1a3e8dc",
-											  "66bd1a64", "ba52528a", "eea2be55", "e9ec8866",
-											  "11a43294", "dd408805", "6e48c41f", "40f74ded"};
+	static const char* const kRecorded[12] = {"ab655925", "b6217372", "7c3add23", "a1a3e8dc", "66bd1a64", "ba52528a",
+											  "eea2be55", "e9ec8866", "11a43294", "dd408805", "6e48c41f", "40f74ded"};
 	for (int scene = 0; scene < 12; scene++)
 	{
 		const Result result = run("--scene " + std::to_string(scene) + " --frames 600 --quiet --hash");
@@ -211,8 +210,8 @@ TEST_F(kxHfFluidHeadlessTest, TheLargestCountsRunInBoundedMemory)
 	// The largest frame count, alone and with the most rounds, would run for
 	// years: each must get going and stay small (it is stopped here).
 	const long kLimitKb = 100 * 1024;
-	for (const char* arguments : {"--scene 0 --frames 2147483647 --quiet",
-								  "--scene 0 --frames 2147483647 --cycle 1000 --quiet"})
+	for (const char* arguments :
+		 {"--scene 0 --frames 2147483647 --quiet", "--scene 0 --frames 2147483647 --cycle 1000 --quiet"})
 	{
 		SCOPED_TRACE(arguments);
 		const std::string command = "exec " + runnerPath() + " " + arguments + " >/dev/null 2>&1";

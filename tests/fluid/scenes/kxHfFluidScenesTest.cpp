@@ -107,10 +107,9 @@ struct SceneFluid
 	kxScalar x, y, z;
 };
 const SceneFluid kFluids[kHfFluidNumScenes] = {
-	{0.25f, 100, 100, -10, -5, -10}, {1, 50, 50, -10, -5, -10}, {1, 50, 50, -20, -5, -20},
-	{0.5f, 50, 50, -10, -5, -10},    {1, 75, 50, -50, -5, -50}, {1, 75, 50, -50, -5, -50},
-	{1, 75, 50, -50, -5, -50},       {1, 100, 100, -50, -5, -50}, {1, 75, 50, -50, -5, -50},
-	{1, 75, 50, -50, 5, -50},        {1, 75, 50, -50, 5, -50},  {1, 75, 50, -50, -5, -50},
+	{0.25f, 100, 100, -10, -5, -10}, {1, 50, 50, -10, -5, -10}, {1, 50, 50, -20, -5, -20}, {0.5f, 50, 50, -10, -5, -10},
+	{1, 75, 50, -50, -5, -50},       {1, 75, 50, -50, -5, -50}, {1, 75, 50, -50, -5, -50}, {1, 100, 100, -50, -5, -50},
+	{1, 75, 50, -50, -5, -50},       {1, 75, 50, -50, 5, -50},  {1, 75, 50, -50, 5, -50},  {1, 75, 50, -50, -5, -50},
 };
 
 const kxScalar kDt = kHfFluidFrameTimeStep;
@@ -118,10 +117,7 @@ const kxScalar kGravity = -10;
 
 // Height of a body released at rest after n steps of the world's integration
 // (velocity first, then position): y0 + g dt^2 n (n + 1) / 2.
-kxScalar freeFallHeight(kxScalar y0, int n)
-{
-	return y0 + kGravity * kDt * kDt * kxScalar(n) * kxScalar(n + 1) / 2;
-}
+kxScalar freeFallHeight(kxScalar y0, int n) { return y0 + kGravity * kDt * kDt * kxScalar(n) * kxScalar(n + 1) / 2; }
 }  // namespace
 
 TEST(kxHfFluidScenesTest, EveryResetLeavesTheGroundFirstAndExactlyTheScene)
@@ -176,7 +172,8 @@ TEST(kxHfFluidScenesTest, StartUpAndTearDownReleaseEverything)
 	// Every scene, from start-up to tear-down; a few frames in each scene
 	// without a script (the scripts' own tests need their timers untouched,
 	// and scripts only write into the fluid's buffers).
-	auto visitAllScenes = []() {
+	auto visitAllScenes = []()
+	{
 		SceneRun run(kFloatyness);
 		for (unsigned int scene = 0; scene < kHfFluidNumScenes; scene++)
 		{
@@ -312,7 +309,8 @@ TEST(kxHfFluidScenesTest, MovingPourContinuesWhereItLeft)
 	const int n = w * run.fluid().getLengthNodes();
 	std::vector<kxScalar> before(n);
 	// Runs the script once and returns the cell it poured into.
-	auto pour = [&]() {
+	auto pour = [&]()
+	{
 		const kxScalar* eta = run.fluid().getEtaArray();
 		before.assign(eta, eta + n);
 		Run_MovingPour(run.host);
@@ -361,7 +359,8 @@ TEST(kxHfFluidScenesTest, BuoyantBodiesCollideOnlyWithEachOther)
 	kxHfFluidBuoyantConvexShape* buoyant = kxCreateBuoyantShape(sphere);
 	run.host->getCollisionShapes().push_back(sphere);
 	run.host->getCollisionShapes().push_back(buoyant);
-	auto at = [](kxScalar x, kxScalar y, kxScalar z) {
+	auto at = [](kxScalar x, kxScalar y, kxScalar z)
+	{
 		kxTransform t;
 		t.setIdentity();
 		t.setOrigin(kxVector3(x, y, z));
@@ -447,14 +446,14 @@ TEST(kxHfFluidScenesTest, TerrainsFollowTheirRowAndBlockRules)
 		int i, j;
 		kxScalar ground, depth;
 	} cases[] = {
-		{kWave, 10, 23, 0, 10},     {kWave, 10, 24, 0, 2},      {kWave, 73, 26, 0, 2},
-		{kWave, 0, 25, 0, 10},      {kWave, 74, 25, 0, 10},     {kWave, 10, 27, 0, 10},
-		{kBlockWave, 9, 6, 0, 4},   {kBlockWave, 17, 11, 0, 4}, {kBlockWave, 8, 6, 0, 12},
-		{kBlockWave, 18, 11, 0, 12}, {kBlockWave, 9, 12, 0, 12}, {kBlockWave, 9, 5, 0, 12},
-		{kGround, 3, 6, 5, 20},     {kGround, 3, 7, 5, 8},      {kGround, 3, 12, 5, 8},
-		{kGround, 3, 13, 5, 0},     {kGround, 3, 25, 5, 0},     {kGround, 3, 26, 6.5f, 0},
-		{kGround, 3, 36, 6.5f, 0},  {kGround, 3, 37, 0, 0},     {kGround, 70, 0, 5, 20},
-		{kGround2, 30, 0, -8, 2},   {kGround2, 30, 25, -4, 2},  {kGround2, 30, 49, -0.16f, 2},
+		{kWave, 10, 23, 0, 10},      {kWave, 10, 24, 0, 2},         {kWave, 73, 26, 0, 2},
+		{kWave, 0, 25, 0, 10},       {kWave, 74, 25, 0, 10},        {kWave, 10, 27, 0, 10},
+		{kBlockWave, 9, 6, 0, 4},    {kBlockWave, 17, 11, 0, 4},    {kBlockWave, 8, 6, 0, 12},
+		{kBlockWave, 18, 11, 0, 12}, {kBlockWave, 9, 12, 0, 12},    {kBlockWave, 9, 5, 0, 12},
+		{kGround, 3, 6, 5, 20},      {kGround, 3, 7, 5, 8},         {kGround, 3, 12, 5, 8},
+		{kGround, 3, 13, 5, 0},      {kGround, 3, 25, 5, 0},        {kGround, 3, 26, 6.5f, 0},
+		{kGround, 3, 36, 6.5f, 0},   {kGround, 3, 37, 0, 0},        {kGround, 70, 0, 5, 20},
+		{kGround2, 30, 0, -8, 2},    {kGround2, 30, 25, -4, 2},     {kGround2, 30, 49, -0.16f, 2},
 		{kGround2, 9, 6, -7.04f, 8}, {kGround2, 17, 11, -6.24f, 8}, {kGround2, 18, 11, -6.24f, 2},
 	};
 	SceneRun run(kWave);

@@ -56,8 +56,8 @@ bool finite(const kxVector3& v) { return std::isfinite(v.x()) && std::isfinite(v
 bool bodyIsFinite(const kxRigidBody& body)
 {
 	const kxTransform& t = body.getWorldTransform();
-	return finite(t.getOrigin()) && finite(t.getBasis()[0]) && finite(t.getBasis()[1]) &&
-		   finite(t.getBasis()[2]) && finite(body.getLinearVelocity()) && finite(body.getAngularVelocity());
+	return finite(t.getOrigin()) && finite(t.getBasis()[0]) && finite(t.getBasis()[1]) && finite(t.getBasis()[2]) &&
+		   finite(body.getLinearVelocity()) && finite(body.getAngularVelocity());
 }
 
 // How far the lowest corner of a shot cube lies below the ground's top
@@ -65,7 +65,8 @@ bool bodyIsFinite(const kxRigidBody& body)
 kxScalar depthInGround(const kxTransform& t)
 {
 	const kxMatrix3x3& basis = t.getBasis();
-	const kxScalar reach = kxtest::kShotBoxHalfSize * (std::fabs(basis[1][0]) + std::fabs(basis[1][1]) + std::fabs(basis[1][2]));
+	const kxScalar reach =
+		kxtest::kShotBoxHalfSize * (std::fabs(basis[1][0]) + std::fabs(basis[1][1]) + std::fabs(basis[1][2]));
 	return kxtest::kGroundTopY - (t.getOrigin().y() - reach);
 }
 
@@ -89,10 +90,8 @@ class kxShotStress : public ::testing::TestWithParam<ShotCase>
 // the ground: the swept sphere (radius 0.9, wider than the cube) also meets
 // neighbours the cube itself would pass, and its impulse pushes them away.
 // A thousand boxes at 200 make a pile that fast boxes keep hitting.
-const ShotCase kCases[] = {{240, 40, "default"},
-						   {240, 400, "ten_times"},
-						   {240, 4000, "hundred_times"},
-						   {1000, 200, "thousand_at_200"}};
+const ShotCase kCases[] = {
+	{240, 40, "default"}, {240, 400, "ten_times"}, {240, 4000, "hundred_times"}, {1000, 200, "thousand_at_200"}};
 
 bool overGround(const kxVector3& p)
 {
