@@ -4,7 +4,6 @@
 #include "dynamics/kxContactSolverInfo.h"
 #include "dynamics/kxRigidBody.h"
 #include "collision/dispatch/kxDispatcher.h"
-#include "foundation/kxPoolAllocator.h"
 
 namespace
 {
@@ -48,7 +47,7 @@ InplaceSolverIslandCallback::InplaceSolverIslandCallback(kxConstraintSolver* sol
 }
 
 void InplaceSolverIslandCallback::setup(const kxContactSolverInfo* solverInfo, kxTypedConstraint** sortedConstraints,
-										int numConstraints, kxIDebugDraw* debugDrawer, bool collectJobs)
+										int numConstraints, int numBodies, kxIDebugDraw* debugDrawer, bool collectJobs)
 {
 	m_collectJobs = collectJobs;
 	m_jobs.resize(0);
@@ -62,15 +61,20 @@ void InplaceSolverIslandCallback::setup(const kxContactSolverInfo* solverInfo, k
 	m_bodies.resize(0);
 	m_manifolds.resize(0);
 	m_constraints.resize(0);
-	// Room for every manifold the dispatcher's pool can hold, so that
-	// batches and jobs do not grow inside later steps.
-	if (m_dispatcher)
+	// Room for every body, every joint and every manifold the dispatcher's
+	// pool can hold, so that batches and jobs do not grow inside later
+	// steps. Each body and joint goes to one batch or job at most, and each
+	// job holds at least one manifold or joint.
+	const int manifoldCapacity = m_dispatcher ? m_dispatcher->getManifoldCapacity() : 0;
+	m_bodies.reserve(numBodies);
+	m_manifolds.reserve(manifoldCapacity);
+	m_constraints.reserve(numConstraints);
+	if (collectJobs)
 	{
-		const int manifoldCapacity =
-			kxMax(m_dispatcher->getNumManifolds(), m_dispatcher->getInternalManifoldPool()->getMaxCount());
-		m_manifolds.reserve(manifoldCapacity);
-		if (collectJobs)
-			m_jobManifolds.reserve(manifoldCapacity);
+		m_jobs.reserve(manifoldCapacity + numConstraints);
+		m_jobBodies.reserve(numBodies);
+		m_jobManifolds.reserve(manifoldCapacity);
+		m_jobConstraints.reserve(numConstraints);
 	}
 }
 

@@ -54,9 +54,11 @@ struct InplaceSolverIslandCallback : public kxSimulationIslandManager::IslandCal
 
 	InplaceSolverIslandCallback(kxConstraintSolver* solver, kxStackAlloc* stackAlloc, kxDispatcher* dispatcher);
 
-	// Before each solve; empties the batch and the jobs.
+	// Before each solve; empties the batch and the jobs, and gives them room
+	// for numBodies bodies (the world's collision objects), the joints and
+	// what the dispatcher's manifold pool holds.
 	void setup(const kxContactSolverInfo* solverInfo, kxTypedConstraint** sortedConstraints, int numConstraints,
-			   kxIDebugDraw* debugDrawer, bool collectJobs = false);
+			   int numBodies, kxIDebugDraw* debugDrawer, bool collectJobs = false);
 
 	void processIsland(kxCollisionObject** bodies, int numBodies, kxPersistentManifold** manifolds, int numManifolds,
 					   int islandId) override;

@@ -255,8 +255,8 @@ void kxDiscreteDynamicsWorld::solveConstraints(kxContactSolverInfo& solverInfo)
 	kxSequentialImpulseConstraintSolver* sequentialSolver =
 		m_workerPool ? dynamic_cast<kxSequentialImpulseConstraintSolver*>(m_constraintSolver) : nullptr;
 	kxTypedConstraint** constraintsPtr = getNumConstraints() ? &m_sortedConstraints[0] : nullptr;
-	m_solverIslandCallback->setup(&solverInfo, constraintsPtr, m_sortedConstraints.size(), getDebugDrawer(),
-								  sequentialSolver != nullptr);
+	m_solverIslandCallback->setup(&solverInfo, constraintsPtr, m_sortedConstraints.size(), getNumCollisionObjects(),
+								  getDebugDrawer(), sequentialSolver != nullptr);
 	m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(),
 									 getCollisionWorld()->getDispatcher()->getNumManifolds());
 
@@ -292,7 +292,6 @@ void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSo
 	// (coloured over all workers) and those with joints (a joint may allocate
 	// while it reports its rows); the rest are shared out below.
 	const unsigned int baseSeed = solver.getRandSeed();
-	int maxBodies = 0, maxManifolds = 0, maxContactPoints = 0;
 	for (int j = 0; j < collected.m_jobs.size(); j++)
 	{
 		const InplaceSolverIslandCallback::Job& job = collected.m_jobs[j];
@@ -307,22 +306,18 @@ void kxDiscreteDynamicsWorld::solveCollectedJobs(kxSequentialImpulseConstraintSo
 			solver.solveGroupStages(bodiesOf(job), job.m_numBodies, manifoldsOf(job), job.m_numManifolds,
 									constraintsOf(job), job.m_numConstraints, solverInfo);
 		}
-		else
-		{
-			int contactPoints = 0;
-			for (int m = 0; m < job.m_numManifolds; m++)
-				contactPoints += manifoldsOf(job)[m]->getNumContacts();
-			maxBodies = kxMax(maxBodies, job.m_numBodies);
-			maxManifolds = kxMax(maxManifolds, job.m_numManifolds);
-			maxContactPoints = kxMax(maxContactPoints, contactPoints);
-		}
 	}
 
 	// Whichever worker takes a job, its arrays must already be large enough:
-	// only this thread may allocate.
-	solver.reserveForGroup(maxBodies, maxManifolds, maxContactPoints, solverInfo);
+	// only this thread may allocate. They get room for the largest job a
+	// worker can be given (any of the world's bodies, fewer manifolds than
+	// are coloured, each full), so that they do not grow as the scene fills.
+	const int workerJobManifolds = kxMin(kMinManifoldsToColour - 1, getDispatcher()->getManifoldCapacity());
+	const int workerJobBodies = getNumCollisionObjects();
+	const int workerJobContactPoints = kxPersistentManifold::MANIFOLD_CACHE_SIZE * workerJobManifolds;
+	solver.reserveForGroup(workerJobBodies, workerJobManifolds, workerJobContactPoints, solverInfo);
 	for (int w = 0; w < m_workerSolvers.size(); w++)
-		m_workerSolvers[w]->reserveForGroup(maxBodies, maxManifolds, maxContactPoints, solverInfo);
+		m_workerSolvers[w]->reserveForGroup(workerJobBodies, workerJobManifolds, workerJobContactPoints, solverInfo);
 	std::atomic<int> nextJob(0);
 	auto task = [&](int worker)
 	{

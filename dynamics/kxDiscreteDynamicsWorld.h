@@ -146,7 +146,9 @@ public:
 	// calling thread in the specified order. n >= 1 solves independent
 	// islands side by side and splits large islands by a colouring of their
 	// constraints, on n threads (the calling one among them); the results
-	// are the same for every n >= 1.
+	// are the same for every n >= 1. The world gives its worker solvers room
+	// for every job they can be given; the large, coloured jobs are solved
+	// by the world's solver, whose room (reserveForGroup) is the caller's.
 	void setWorkerCount(int workerCount);
 	int getWorkerCount() const { return m_workerCount; }
 

@@ -1,5 +1,6 @@
 #include "dynamics/kxSequentialImpulseConstraintSolver.h"
 
+#include <atomic>
 #include <limits>
 
 #include "collision/narrowphase/kxPersistentManifold.h"
@@ -1042,7 +1043,8 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 	const int maxIterations = kxMax(m_maxOverrideNumSolverIterations, infoGlobal.m_numIterations);
 	const int numColours = m_colourOrder.size();
 	const int numWorkers = pool.getNumWorkers();
-	refill(m_workerSplitRecoveries, numWorkers, 0);
+	// Integer sums: the total is the same whichever worker adds first.
+	std::atomic<int> splitRecoveries(0);
 
 	auto task = [&](int worker)
 	{
@@ -1085,10 +1087,11 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 			}
 		};
 		sweep([&](const Slice& slice) { warmStartSlice(slice, immovable, infoGlobal); });
+		int myRecoveries = 0;
 		if (infoGlobal.m_splitImpulse)
 			for (int iteration = 0; iteration < infoGlobal.m_numIterations; iteration++)
-				sweep([&](const Slice& slice)
-					  { m_workerSplitRecoveries[worker] += splitImpulseSlice(slice, immovable, immovableSplit); });
+				sweep([&](const Slice& slice) { myRecoveries += splitImpulseSlice(slice, immovable, immovableSplit); });
+		splitRecoveries.fetch_add(myRecoveries);
 		for (int iteration = 0; iteration < maxIterations; iteration++)
 		{
 			if (stableOrder && iteration > 0 && iteration % kStableOrderPeriod == 0 &&
@@ -1110,8 +1113,7 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 			writeBackContactImpulses(m_slices[s].m_firstContactRow, m_slices[s].m_endContactRow, infoGlobal);
 	};
 	pool.run(task);
-	for (int worker = 0; worker < numWorkers; worker++)
-		m_numSplitImpulseRecoveries += m_workerSplitRecoveries[worker];
+	m_numSplitImpulseRecoveries += splitRecoveries.load();
 	writeBackJointsAndBodies(bodies, numBodies, infoGlobal);
 }
 
@@ -1137,6 +1139,16 @@ void kxSequentialImpulseConstraintSolver::reserveForGroup(int numBodies, int num
 		reserveWithRoom(m_orderTmpConstraintPool, numContactPoints);
 		reserveWithRoom(m_orderFrictionConstraintPool, numContactPoints * frictionRowsPerContact);
 	}
+	// A coloured solve: a group per manifold, a slice holding at least one group.
+	reserveWithRoom(m_groups, numManifolds);
+	reserveWithRoom(m_colouredGroups, numManifolds);
+	reserveWithRoom(m_groupsByBody, numManifolds);
+	reserveWithRoom(m_slices, numManifolds);
+	reserveWithRoom(m_bodyColours, maxSolverBodies);
+	reserveWithRoom(m_bodyGroupStarts, maxSolverBodies + 1);
+	reserveWithRoom(m_colourCounts, kMaxColours);
+	reserveWithRoom(m_colourOrder, kMaxColours);
+	reserveWithRoom(m_colourFirstSlice, kMaxColours + 1);
 }
 
 kxScalar kxSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(

@@ -112,8 +112,6 @@ protected:
 	// The order in which the colours are swept (permuted by the stable order).
 	kxAlignedObjectArray<int> m_colourOrder;
 	kxAlignedObjectArray<int> m_colourCounts;
-	// Split-impulse recoveries counted by each worker of a coloured solve.
-	kxAlignedObjectArray<int> m_workerSplitRecoveries;
 
 	// Setup steps: the solver bodies, the joints' rows, the contacts' rows.
 	void setupSolverBodies(kxCollisionObject** bodies, int numBodies, const kxContactSolverInfo& infoGlobal);
@@ -251,7 +249,8 @@ public:
 							int numManifolds, kxTypedConstraint** constraints, int numConstraints,
 							const kxContactSolverInfo& info, kxWorkerPool& pool);
 	// Gives every array of a solve room for a group of at most the given
-	// size, so that a solve of that size (without joints) allocates nothing.
+	// size, so that a solve of that size (without joints) allocates nothing,
+	// coloured or not.
 	void reserveForGroup(int numBodies, int numManifolds, int numContactPoints, const kxContactSolverInfo& info);
 	// Restarts the random sequence of the shuffled row order.
 	void reset() override { m_randomState = 0; }

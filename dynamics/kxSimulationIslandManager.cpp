@@ -7,7 +7,6 @@
 #include "collision/broadphase/kxOverlappingPairCache.h"
 #include "collision/narrowphase/kxPersistentManifold.h"
 #include "foundation/kxAssert.h"
-#include "foundation/kxPoolAllocator.h"
 #include "foundation/kxQuickprof.h"
 
 namespace
@@ -95,8 +94,7 @@ void kxSimulationIslandManager::buildIslands(kxDispatcher* dispatcher, kxCollisi
 	m_islandManifolds.resize(0);
 	// Room for every manifold the dispatcher's pool can hold, and every
 	// object, so that the lists do not grow inside later steps.
-	const int manifoldCapacity =
-		kxMax(dispatcher->getNumManifolds(), dispatcher->getInternalManifoldPool()->getMaxCount());
+	const int manifoldCapacity = dispatcher->getManifoldCapacity();
 	m_islandManifolds.reserve(manifoldCapacity);
 	m_islandmanifold.reserve(manifoldCapacity);
 	m_islandmanifoldIds.reserve(manifoldCapacity);

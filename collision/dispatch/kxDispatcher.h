@@ -1,6 +1,8 @@
 #ifndef KX_DISPATCHER_H
 #define KX_DISPATCHER_H
 
+#include "foundation/kxMinMax.h"
+#include "foundation/kxPoolAllocator.h"
 #include "foundation/kxScalar.h"
 
 class kxCollisionAlgorithm;
@@ -8,7 +10,6 @@ class kxCollisionObject;
 struct kxCollisionObjectWrapper;
 class kxPersistentManifold;
 class kxOverlappingPairCache;
-class kxPoolAllocator;
 class kxStackAlloc;
 class kxIDebugDraw;
 
@@ -87,6 +88,10 @@ public:
 
 	virtual kxPoolAllocator* getInternalManifoldPool() = 0;
 	virtual const kxPoolAllocator* getInternalManifoldPool() const = 0;
+	// The most manifolds held at once before the pool runs out (or the
+	// number held now, when that is more): the room a list of one step's
+	// manifolds needs so that it does not grow inside later steps.
+	int getManifoldCapacity() const { return kxMax(getNumManifolds(), getInternalManifoldPool()->getMaxCount()); }
 
 	// Memory for one algorithm record of size bytes (16-byte aligned).
 	virtual void* allocateCollisionAlgorithm(int size) = 0;
