@@ -1194,8 +1194,8 @@ TEST_F(DynamicsWorldTest, WorkerCountDoesNotChangeTheOutcome)
 		if (!serial.inTower[body])
 		{
 			// Bit for bit, as the state hash compares.
-			EXPECT_EQ(std::memcmp(a, b, floatsPerBody * sizeof(kxScalar)), 0)
-				<< "body " << body;  // NOLINT(bugprone-suspicious-memory-comparison)
+			// NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+			EXPECT_EQ(std::memcmp(a, b, floatsPerBody * sizeof(kxScalar)), 0) << "body " << body;
 			continue;
 		}
 		for (int k = 0; k < 3; k++)

@@ -86,8 +86,8 @@ TEST(kxCollisionObjectTest, SnapshotOfAFreshObjectDependsOnNothingLeftInItsMemor
 		obj->~kxCollisionObject();
 	}
 	// Bytes, padding included: the record must not carry what was in memory.
-	EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(records[0])),
-			  0);  // NOLINT(bugprone-suspicious-memory-comparison)
+	// NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+	EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(records[0])), 0);
 
 	const kxCollisionObjectFloatData& rec = records[1];
 	for (const kxTransformFloatData* t : {&rec.m_worldTransform, &rec.m_interpolationWorldTransform})
