@@ -1,5 +1,5 @@
 // Time per 1/60 s step of the discrete dynamics world against the number of
-// bodies: a 2D pyramid of unit boxes (in the specified row order and in the
+// bodies: a 2D pyramid of unit boxes (in the default row order and in the
 // stable order), a 3D pile of boxes dropped from a loose grid, both on a
 // static ground box whose top is y = 0, and a square tower of boxes of
 // half extent 1 solved on the calling thread or on worker threads. Bodies

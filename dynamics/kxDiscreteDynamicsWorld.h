@@ -143,7 +143,7 @@ public:
 	void serialize(kxSerializer* serializer) override;
 
 	// Worker threads for the constraint solve; 0 (the default) solves on the
-	// calling thread in the specified order. n >= 1 solves independent
+	// calling thread in the default row order. n >= 1 solves independent
 	// islands side by side and splits large islands by a colouring of their
 	// constraints, on n threads (the calling one among them); the results
 	// are the same for every n >= 1. The world gives its worker solvers room

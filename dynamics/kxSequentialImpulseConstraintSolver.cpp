@@ -1101,7 +1101,7 @@ void kxSequentialImpulseConstraintSolver::solveGroupColoured(kxCollisionObject**
 					permuteColourOrder();
 				permuteSlices(iteration);
 			}
-			// As in the specified order, friction follows every contact of
+			// As in the serial solve, friction follows every contact of
 			// the iteration, bounded by that iteration's normal impulses.
 			sweep([&](const Slice& slice) { solveSlice(slice, iteration, immovable, infoGlobal); });
 			if (iteration < infoGlobal.m_numIterations)

@@ -2,7 +2,7 @@
 // coupling on: shot boxes and a fast-falling heavy sphere never pass through
 // the ground (the fluid's terrain or, beyond the fluid's border, the ground
 // box) and come to rest on it or float above it. With the coupling off the
-// fluid's ground is not solid, as specified, and the ground box catches them.
+// fluid's ground is not solid (the default behaviour), and the ground box catches them.
 
 #include <gtest/gtest.h>
 

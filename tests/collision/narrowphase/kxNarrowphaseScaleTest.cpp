@@ -74,7 +74,7 @@ struct Random
 // One shape of a pair at unit scale: kind, outer half extents (a cylinder's
 // are radius, half height and radius again in its own axis order), the axis
 // of a cylinder, and the margin the engine gives it at unit scale.
-struct ShapeSpec
+struct ShapeRecipe
 {
 	Kind kind;
 	double half[3];
@@ -109,29 +109,29 @@ struct ShapeSpec
 	double size() const { return std::fmax(half[0], std::fmax(half[1], half[2])); }
 };
 
-ShapeSpec makeShape(Kind kind, Random& random)
+ShapeRecipe makeShape(Kind kind, Random& random)
 {
-	ShapeSpec spec{kind, {random.uniform(0.1, 1.5), random.uniform(0.1, 1.5), random.uniform(0.1, 1.5)}, 1, 0};
+	ShapeRecipe recipe{kind, {random.uniform(0.1, 1.5), random.uniform(0.1, 1.5), random.uniform(0.1, 1.5)}, 1, 0};
 	if (kind == CYLINDER)
 	{
-		spec.up = int(random.uniform(0, 3));
-		const int radial = spec.up == 0 ? 1 : 0;
+		recipe.up = int(random.uniform(0, 3));
+		const int radial = recipe.up == 0 ? 1 : 0;
 		for (int i = 0; i < 3; i++)
-			if (i != spec.up)
-				spec.half[i] = spec.half[radial];
+			if (i != recipe.up)
+				recipe.half[i] = recipe.half[radial];
 	}
 	if (kind == SPHERE)
-		spec.half[1] = spec.half[2] = spec.half[0];
+		recipe.half[1] = recipe.half[2] = recipe.half[0];
 	// A thin plate or rod now and then.
 	if (kind != SPHERE && random.uniform(0, 1) < 0.15)
-		spec.half[int(random.uniform(0, 3))] = random.uniform(0.005, 0.02);
-	spec.unitMargin = double(spec.build(1, false)->getMargin());
-	return spec;
+		recipe.half[int(random.uniform(0, 3))] = random.uniform(0.005, 0.02);
+	recipe.unitMargin = double(recipe.build(1, false)->getMargin());
+	return recipe;
 }
 
-struct PairSpec
+struct PairRecipe
 {
-	ShapeSpec a, b;
+	ShapeRecipe a, b;
 	kxQuaternion rotationA, rotationB;
 	Vec3d centreA, centreB;  // unit scale
 
@@ -151,18 +151,18 @@ kxQuaternion randomRotation(Random& random)
 }
 
 // How far from its centre along the unit u a shape still contains centre + t u.
-double insideReach(const ShapeSpec& spec, const kxConvexShape& shape, const kxTransform& pose, const Vec3d& u)
+double insideReach(const ShapeRecipe& recipe, const kxConvexShape& shape, const kxTransform& pose, const Vec3d& u)
 {
 	const kxVector3 local = pose.getBasis().transpose() * kxVector3(float(u.x), float(u.y), float(u.z));
 	const double l[3] = {std::fabs(double(local.x())), std::fabs(double(local.y())), std::fabs(double(local.z()))};
 	const double m = double(shape.getMargin());
-	if (spec.kind == SPHERE)
+	if (recipe.kind == SPHERE)
 		return m;
 	double core[3];
 	for (int i = 0; i < 3; i++)
-		core[i] = spec.half[i] - m;
+		core[i] = recipe.half[i] - m;
 	double reach = HUGE_VAL;
-	if (spec.kind == BOX)
+	if (recipe.kind == BOX)
 	{
 		for (int i = 0; i < 3; i++)
 			if (l[i] > 0)
@@ -171,26 +171,26 @@ double insideReach(const ShapeSpec& spec, const kxConvexShape& shape, const kxTr
 	}
 	double radial = 0;
 	for (int i = 0; i < 3; i++)
-		if (i != spec.up)
+		if (i != recipe.up)
 			radial += l[i] * l[i];
 	radial = std::sqrt(radial);
 	if (radial > 0)
-		reach = core[spec.up == 0 ? 1 : 0] / radial;
-	if (l[spec.up] > 0)
-		reach = std::fmin(reach, core[spec.up] / l[spec.up]);
+		reach = core[recipe.up == 0 ? 1 : 0] / radial;
+	if (l[recipe.up] > 0)
+		reach = std::fmin(reach, core[recipe.up] / l[recipe.up]);
 	return reach + m;
 }
 
 // Seeded pairs of one kind: a third just apart (up to 0.3 of the pair's
 // size), a third overlapping (B's deepest point along the line of centres
 // inside A), a third at random offsets up to the sum of the sizes.
-std::vector<PairSpec> makePairs(Kind kindA, Kind kindB)
+std::vector<PairRecipe> makePairs(Kind kindA, Kind kindB)
 {
 	Random random(0xC0FFEEu + 97u * unsigned(kindA) + 13u * unsigned(kindB));
-	std::vector<PairSpec> pairs;
+	std::vector<PairRecipe> pairs;
 	for (int i = 0; i < kPairsPerKind; i++)
 	{
-		PairSpec pair;
+		PairRecipe pair;
 		const bool swap = random.uniform(0, 1) < 0.5;
 		pair.a = makeShape(swap ? kindB : kindA, random);
 		pair.b = makeShape(swap ? kindA : kindB, random);
@@ -203,7 +203,7 @@ std::vector<PairSpec> makePairs(Kind kindA, Kind kindB)
 		const kxTransform poseA = pair.poseA(1);
 		pair.centreB = pair.centreA;
 		const ReferenceShape refA(*shapeA, poseA);
-		const ReferenceShape refB(*shapeB, PairSpec::pose(pair.rotationB, pair.centreA, 1));
+		const ReferenceShape refB(*shapeB, PairRecipe::pose(pair.rotationB, pair.centreA, 1));
 		const double place = random.uniform(0, 1);
 		Vec3d offset;
 		switch (i % 3)
@@ -329,14 +329,14 @@ class kxNarrowphaseScale : public testing::TestWithParam<std::pair<Kind, Kind>>
 
 TEST_P(kxNarrowphaseScale, SignedDistanceAndNormalMatchTheReferenceAtEveryScale)
 {
-	const std::vector<PairSpec> pairs = makePairs(GetParam().first, GetParam().second);
+	const std::vector<PairRecipe> pairs = makePairs(GetParam().first, GetParam().second);
 	for (int scaledMargins = 1; scaledMargins >= 0; scaledMargins--)
 		for (double scale : kScales)
 		{
 			Tally tally, pairTally;
 			for (size_t i = 0; i < pairs.size(); i++)
 			{
-				const PairSpec& pair = pairs[i];
+				const PairRecipe& pair = pairs[i];
 				const auto a = pair.a.build(scale, scaledMargins);
 				const auto b = pair.b.build(scale, scaledMargins);
 				const kxTransform ta = pair.poseA(scale), tb = pair.poseB(scale);
@@ -422,7 +422,7 @@ TEST(kxNarrowphaseCurved, SeparatedRotatedPairsConvergeToTheReferenceDistance)
 		Random random(0xCAFEu + 7u * unsigned(kind.first));
 		for (int i = 0; i < 30; i++)
 		{
-			ShapeSpec sa = makeShape(kind.first, random), sb = makeShape(kind.second, random);
+			ShapeRecipe sa = makeShape(kind.first, random), sb = makeShape(kind.second, random);
 			const auto a = sa.build(1, false), b = sb.build(1, false);
 			const kxTransform ta(randomRotation(random), kxVector3(0.5f, -0.25f, 1));
 			const kxQuaternion qB = randomRotation(random);
@@ -476,7 +476,7 @@ TEST(kxNarrowphaseMotion, APairsMemoryKeepsEveryAnswerAtTheReference)
 		int separatedSteps = 0, seededSteps = 0, overlappingSteps = 0, rememberedSteps = 0;
 		for (int i = 0; i < kPairs; i++)
 		{
-			const ShapeSpec sa = makeShape(kind.first, random), sb = makeShape(kind.second, random);
+			const ShapeRecipe sa = makeShape(kind.first, random), sb = makeShape(kind.second, random);
 			const auto a = sa.build(1, false), b = sb.build(1, false);
 			const double size = std::fmax(sa.size(), sb.size());
 			const kxQuaternion qA = randomRotation(random), qB = randomRotation(random);
