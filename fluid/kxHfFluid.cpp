@@ -12,6 +12,7 @@
 
 #include "foundation/kxAlignedAllocator.h"
 #include "foundation/kxAssert.h"
+#include "foundation/kxHashMap.h"
 #include "foundation/kxMinMax.h"
 #include "collision/shapes/kxTriangleCallback.h"
 #include "fluid/kxHfFluidCollisionShape.h"
@@ -41,9 +42,6 @@ const kxScalar kConservativeWaveSpeedFactor = kxScalar(1);
 // zero. Within the stable step the outflow stays under half a column, so
 // the limit only acts on steps the guard has not split.
 const kxScalar kOutflowCap = kxScalar(1) - kxScalar(1.0 / 1024);
-
-const uint32_t kFnvOffsetBasis = 2166136261u;
-const uint32_t kFnvPrime = 16777619u;
 
 void* kxAllocateZeroed(size_t bytes)
 {
@@ -1724,12 +1722,8 @@ void kxHfFluid::debugTests()
 
 unsigned int kxHfFluid::hashState() const
 {
-	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(getHeightArray());
 	const size_t count = size_t(m_widthNodes) * size_t(m_lengthNodes) * sizeof(kxScalar);
-	uint32_t hash = kFnvOffsetBasis;
-	for (size_t b = 0; b < count; b++)
-		hash = (hash ^ bytes[b]) * kFnvPrime;
-	return hash;
+	return kxFnvHashBytes(kxFnvOffsetBasis, getHeightArray(), count);
 }
 
 bool kxHfFluid::validate() const

@@ -4,32 +4,22 @@
 
 #include "dynamics/kxRigidBody.h"
 #include "fluid/kxHfFluid.h"
+#include "foundation/kxHashMap.h"
 #include "fluid/kxHfFluidRigidDynamicsWorld.h"
 
 namespace
 {
-const uint32_t kFnvOffsetBasis = 2166136261u;
-const uint32_t kFnvPrime = 16777619u;
-
-void hashBytes(uint32_t& hash, const void* data, size_t size)
-{
-	const unsigned char* bytes = static_cast<const unsigned char*>(data);
-	// The analyzer does not follow the bytes of the floats passed in.
-	for (size_t b = 0; b < size; b++)
-		hash = (hash ^ bytes[b]) * kFnvPrime;  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
-}
-
 void hashVector(uint32_t& hash, const kxVector3& v)
 {
 	// The three geometric components only: the fourth is not part of the state.
 	const kxScalar xyz[3] = {v.x(), v.y(), v.z()};
-	hashBytes(hash, xyz, sizeof(xyz));
+	hash = kxFnvHashBytes(hash, xyz, sizeof(xyz));
 }
 }  // namespace
 
 unsigned int kxHashWorldState(const kxHfFluidRigidDynamicsWorld& world)
 {
-	uint32_t hash = kFnvOffsetBasis;
+	uint32_t hash = kxFnvOffsetBasis;
 	const kxAlignedObjectArray<kxCollisionObject*>& objects = world.getCollisionObjectArray();
 	for (int i = 0; i < objects.size(); i++)
 	{
@@ -48,10 +38,10 @@ unsigned int kxHashWorldState(const kxHfFluidRigidDynamicsWorld& world)
 	{
 		const kxHfFluid& fluid = *fluids[f];
 		const uint32_t fluidHash = fluid.hashState();
-		hashBytes(hash, &fluidHash, sizeof(fluidHash));
+		hash = kxFnvHashBytes(hash, &fluidHash, sizeof(fluidHash));
 		const size_t nodes = size_t(fluid.getWidthNodes()) * size_t(fluid.getLengthNodes());
-		hashBytes(hash, fluid.getVelocityUArray(), nodes * sizeof(kxScalar));
-		hashBytes(hash, fluid.getVelocityVArray(), nodes * sizeof(kxScalar));
+		hash = kxFnvHashBytes(hash, fluid.getVelocityUArray(), nodes * sizeof(kxScalar));
+		hash = kxFnvHashBytes(hash, fluid.getVelocityVArray(), nodes * sizeof(kxScalar));
 	}
 	return hash;
 }

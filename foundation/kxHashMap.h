@@ -8,6 +8,7 @@
 // insertions sit in front of earlier ones.
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/kxAlignedObjectArray.h"
@@ -26,15 +27,29 @@ inline unsigned int kxIntegerHash(unsigned int k)
 	return h;
 }
 
-// 32-bit FNV-1a over the bytes up to the terminating NUL; each byte is taken
-// as a signed char widened to 32 bits.
+// 32-bit FNV-1a: start from kxFnvOffsetBasis, then for each byte xor it in
+// and multiply by kxFnvPrime.
+const uint32_t kxFnvOffsetBasis = 2166136261u;
+const uint32_t kxFnvPrime = 16777619u;
+
+// FNV-1a of size bytes at data, continuing from hash (kxFnvOffsetBasis to
+// start), for snapshots of state compared bit for bit.
+inline uint32_t kxFnvHashBytes(uint32_t hash, const void* data, size_t size)
+{
+	const unsigned char* bytes = static_cast<const unsigned char*>(data);
+	// The analyzer does not follow the bytes of the floats callers pass.
+	for (size_t i = 0; i < size; i++)
+		hash = (hash ^ bytes[i]) * kxFnvPrime;  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
+	return hash;
+}
+
+// FNV-1a over the bytes up to the terminating NUL; each byte is taken as a
+// signed char widened to 32 bits.
 inline unsigned int kxStringHash(const char* str)
 {
-	static const uint32_t kOffsetBasis = 2166136261u;
-	static const uint32_t kPrime = 16777619u;
-	uint32_t h = kOffsetBasis;
+	uint32_t h = kxFnvOffsetBasis;
 	for (; *str; str++)
-		h = (h ^ uint32_t(int32_t(static_cast<signed char>(*str)))) * kPrime;
+		h = (h ^ uint32_t(int32_t(static_cast<signed char>(*str)))) * kxFnvPrime;
 	return h;
 }
 

@@ -6,22 +6,7 @@
 #include <cstring>
 
 #include "fluid/kxHfFluid.h"
-
-namespace
-{
-// FNV-1a over bytes, continuing from hash.
-unsigned int hashBytes(unsigned int hash, const void* data, size_t size)
-{
-	const unsigned char* bytes = static_cast<const unsigned char*>(data);
-	for (size_t i = 0; i < size; ++i)
-		// Every byte hashed is initialised (the fluid zeroes its arrays when it
-		// makes them); the analyzer does not follow the allocation.
-		hash = (hash ^ bytes[i]) * 16777619u;  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
-	return hash;
-}
-
-const unsigned int kHashSeed = 2166136261u;
-}  // namespace
+#include "foundation/kxHashMap.h"
 
 void HfFluidSurfaceMesh::clear()
 {
@@ -339,8 +324,8 @@ unsigned int HfFluidSurfaceMesh::groundKey(const kxHfFluid& fluid)
 	const kxScalar cellWidth = fluid.getCellWidth();
 	const kxVector3& origin = fluid.getWorldTransform().getOrigin();
 	const kxScalar at[3] = {origin.x(), origin.y(), origin.z()};
-	unsigned int key = hashBytes(kHashSeed, size, sizeof(size));
-	key = hashBytes(key, &cellWidth, sizeof(cellWidth));
-	key = hashBytes(key, at, sizeof(at));
-	return hashBytes(key, fluid.getGroundArray(), sizeof(kxScalar) * size_t(size[0]) * size_t(size[1]));
+	uint32_t key = kxFnvHashBytes(kxFnvOffsetBasis, size, sizeof(size));
+	key = kxFnvHashBytes(key, &cellWidth, sizeof(cellWidth));
+	key = kxFnvHashBytes(key, at, sizeof(at));
+	return kxFnvHashBytes(key, fluid.getGroundArray(), sizeof(kxScalar) * size_t(size[0]) * size_t(size[1]));
 }
